@@ -1,0 +1,56 @@
+# Helpers shared by the project's CMake files.
+
+# Sources of a folder, without its test or benchmark files.
+function(sonaris_glob out dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+# A run path relative to the binary's own folder, so the staged
+# installation can be copied anywhere. LEVELS is how deep the binary sits
+# below the stage root (0 for the program, 1 for a plug-in folder).
+function(sonaris_stage_rpath target levels)
+  if(levels EQUAL 0)
+    set(_rp "$ORIGIN")
+  else()
+    set(_rp "$ORIGIN/..")
+  endif()
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${_rp}")
+endfunction()
+
+# A plug-in or report-server library: no "lib" prefix, placed in its own
+# folder under the stage, finding the platform library one level up.
+function(sonaris_module target folder)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${SONARIS_STAGE}/${folder}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  sonaris_stage_rpath(${target} 1)
+endfunction()
+
+# One GoogleTest executable per test folder: every .cpp of the folder.
+# Tests run on Qt's offscreen platform, with a registry file of their own.
+function(sonaris_test name dir)
+  cmake_parse_arguments(T "QT" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_WITH_INSTALL_RPATH OFF
+    BUILD_RPATH "${SONARIS_STAGE}")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE sonaris_testsupport_qt ${T_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE sonaris_testsupport ${T_LIBS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONARIS_REGISTRY=${CMAKE_BINARY_DIR}/tests/${name}.reg;SONARIS_STAGE=${SONARIS_STAGE};SONARIS_SOURCE=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 600)
+endfunction()

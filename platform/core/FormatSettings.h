@@ -1,0 +1,30 @@
+#pragma once
+// The system's format settings: decimal and date separators, short date
+// and time formats. One object for the whole process, filled from the
+// user's locale at start-up; tests pin the Russian settings.
+#include <string>
+
+namespace plat {
+
+struct FormatSettings {
+    char decimalSeparator = ',';
+    char dateSeparator = '.';
+    char timeSeparator = ':';
+    // Patterns in the class library's notation (see DateTime.h):
+    // "dd.MM.yyyy", "H:mm:ss". Letters are not case-sensitive; m after an
+    // hour means minutes.
+    std::string shortDateFormat = "dd.MM.yyyy";
+    std::string longTimeFormat = "H:mm:ss";
+    std::string shortTimeFormat = "H:mm";
+};
+
+// The process-wide settings object.
+FormatSettings& formatSettings();
+
+// Russian settings: ",", ".", "dd.MM.yyyy", "H:mm:ss", "H:mm".
+void useRussianFormatSettings();
+
+// Fills the settings from the user's locale (QLocale::system()).
+void loadFormatSettingsFromLocale();
+
+} // namespace plat

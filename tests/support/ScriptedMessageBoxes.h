@@ -1,0 +1,34 @@
+#pragma once
+// Records every message box and answers it from a script, in place of the
+// real boxes. Installed for the lifetime of the object.
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RecordedBox {
+    std::string text;
+    std::string caption;
+    int flags = 0;
+};
+
+class ScriptedMessageBoxes {
+public:
+    // defaultAnswer answers every box beyond the script (IDOK by default).
+    explicit ScriptedMessageBoxes(int defaultAnswer = 1);
+    ~ScriptedMessageBoxes();
+    ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
+    ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
+
+    void answer(int id) { m_script.push_back(id); }   // queue the next answer
+    const std::vector<RecordedBox>& boxes() const { return m_boxes; }
+    void clear() { m_boxes.clear(); m_script.clear(); }
+
+private:
+    std::deque<int> m_script;
+    std::vector<RecordedBox> m_boxes;
+    int m_default;
+};
+
+} // namespace testsupport

@@ -1,0 +1,14 @@
+// GoogleTest entry point for tests that need Qt widgets: a QApplication
+// on the offscreen platform and the Russian format settings.
+#include <QApplication>
+#include <gtest/gtest.h>
+#include "platform/core/FormatSettings.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    plat::useRussianFormatSettings();
+    return RUN_ALL_TESTS();
+}
