@@ -1,0 +1,531 @@
+#include "platform/registry/RegistryFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+
+#include "platform/registry/Registry.h"
+
+namespace plat::regfile {
+
+namespace {
+
+constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
+constexpr std::string_view kHeader = "REGEDIT4";
+
+bool isAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+std::string fold(std::string_view s)
+{
+    if (isAscii(s)) {
+        std::string out(s);
+        for (char& c : out)
+            c = asciiLower(c);
+        return out;
+    }
+    return QString::fromUtf8(s.data(), qsizetype(s.size())).toCaseFolded().toStdString();
+}
+
+// True when path lies below (not at) ancestor; both already folded.
+bool isBelow(std::string_view foldedPath, std::string_view foldedAncestor)
+{
+    if (foldedAncestor.empty())
+        return !foldedPath.empty();
+    return foldedPath.size() > foldedAncestor.size() && foldedPath.starts_with(foldedAncestor)
+        && foldedPath[foldedAncestor.size()] == '\\';
+}
+
+std::string parentOf(std::string_view path)
+{
+    auto cut = path.rfind('\\');
+    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
+}
+
+[[noreturn]] void damaged(const std::string& fileName, int line, const std::string& why)
+{
+    throw RegistryError("The registry file " + fileName + " is damaged at line " + std::to_string(line) + ": "
+                        + why + ". Correct or remove the file.");
+}
+
+class Parser {
+public:
+    Parser(std::string_view text, const std::string& fileName) : m_text(text), m_file(fileName) {}
+
+    Tree run()
+    {
+        Tree tree;
+        if (m_text.starts_with("\xEF\xBB\xBF"))
+            m_pos = 3;
+        bool header = false;
+        Key* current = nullptr;
+        while (m_pos < m_text.size()) {
+            skipBlanks();
+            if (atLineEnd()) {
+                nextLine();
+                continue;
+            }
+            char c = m_text[m_pos];
+            if (!header) {
+                std::string_view line = restOfLine();
+                if (trimRight(line) != kHeader)
+                    fail("the first line is not \"REGEDIT4\"");
+                header = true;
+                nextLine();
+                continue;
+            }
+            if (c == ';') {
+                nextLine();
+                continue;
+            }
+            if (c == '[') {
+                current = &tree.ensureKey(keyLine());
+                continue;
+            }
+            if (c == '"' || c == '@') {
+                if (!current)
+                    fail("a value stands before the first key");
+                Value v = valueLine();
+                if (Value* old = current->findValue(v.name))
+                    *old = std::move(v);
+                else
+                    current->values.push_back(std::move(v));
+                continue;
+            }
+            fail("a line that is neither a key, a value nor a comment");
+        }
+        return tree;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& why) { damaged(m_file, m_line, why); }
+
+    static std::string_view trimRight(std::string_view s)
+    {
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+            s.remove_suffix(1);
+        return s;
+    }
+
+    bool atLineEnd() const { return m_pos >= m_text.size() || m_text[m_pos] == '\n' || m_text[m_pos] == '\r'; }
+
+    void skipBlanks()
+    {
+        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t'))
+            ++m_pos;
+    }
+
+    std::string_view restOfLine() const
+    {
+        auto end = m_text.find('\n', m_pos);
+        if (end == std::string_view::npos)
+            end = m_text.size();
+        return m_text.substr(m_pos, end - m_pos);
+    }
+
+    void nextLine()
+    {
+        auto end = m_text.find('\n', m_pos);
+        m_pos = end == std::string_view::npos ? m_text.size() : end + 1;
+        ++m_line;
+    }
+
+    // Only blanks may follow on the line.
+    void endOfRecord()
+    {
+        skipBlanks();
+        if (!atLineEnd())
+            fail("unexpected text after the value");
+        if (m_pos < m_text.size() && m_text[m_pos] == '\r')
+            ++m_pos;
+        if (m_pos < m_text.size() && m_text[m_pos] != '\n')
+            fail("unexpected text after the value");
+        nextLine();
+    }
+
+    std::string keyLine()
+    {
+        std::string_view line = trimRight(restOfLine());
+        if (line.size() < 2 || line.back() != ']')
+            fail("a key line without its closing \"]\"");
+        std::string_view full = line.substr(1, line.size() - 2);
+        if (full.starts_with('-'))
+            fail("key deletion entries cannot be kept in the registry file");
+        std::string_view rest;
+        if (full.size() == kRoot.size())
+            rest = {};
+        else if (full.size() > kRoot.size() && full[kRoot.size()] == '\\')
+            rest = full.substr(kRoot.size() + 1);
+        else
+            fail("a key outside HKEY_CURRENT_USER");
+        if (fold(full.substr(0, kRoot.size())) != fold(kRoot))
+            fail("a key outside HKEY_CURRENT_USER");
+        if (!rest.empty() && (rest.front() == '\\' || rest.back() == '\\' || rest.find("\\\\") != std::string_view::npos))
+            fail("a key name with an empty part");
+        nextLine();
+        return std::string(rest);
+    }
+
+    std::string quoted()
+    {
+        // m_text[m_pos] is the opening quote; the text may run over lines.
+        std::string out;
+        const int firstLine = m_line;
+        ++m_pos;
+        while (true) {
+            if (m_pos >= m_text.size()) {
+                m_line = firstLine;
+                fail("a quoted text that does not end");
+            }
+            char c = m_text[m_pos++];
+            if (c == '"')
+                return out;
+            if (c == '\n')
+                ++m_line;
+            if (c == '\\' && m_pos < m_text.size() && (m_text[m_pos] == '\\' || m_text[m_pos] == '"'))
+                c = m_text[m_pos++];
+            out += c;
+        }
+    }
+
+    Value valueLine()
+    {
+        Value v;
+        if (m_text[m_pos] == '@')
+            ++m_pos;
+        else
+            v.name = quoted();
+        skipBlanks();
+        if (m_pos >= m_text.size() || m_text[m_pos] != '=')
+            fail("a value name without \"=\"");
+        ++m_pos;
+        skipBlanks();
+        if (m_pos < m_text.size() && m_text[m_pos] == '"') {
+            v.kind = Value::Kind::String;
+            v.text = quoted();
+            endOfRecord();
+            return v;
+        }
+        std::string_view line = trimRight(restOfLine());
+        if (line.size() > 6 && fold(line.substr(0, 6)) == "dword:") {
+            std::string_view hex = line.substr(6);
+            if (hex.size() > 8)
+                fail("a dword value with more than eight digits");
+            uint32_t n = 0;
+            for (char h : hex) {
+                int d = (h >= '0' && h <= '9') ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                      : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+                if (d < 0)
+                    fail("a dword value that is not hexadecimal");
+                n = n * 16 + uint32_t(d);
+            }
+            v.kind = Value::Kind::Dword;
+            v.dword = n;
+            nextLine();
+            return v;
+        }
+        if (line.empty() || line == "-")
+            fail(line.empty() ? "a value without data" : "value deletion entries cannot be kept in the registry file");
+        // Any other type (hex:, hex(2):, ...) is kept as it stands, with
+        // its continuation lines (a line ending in "\" goes on).
+        v.kind = Value::Kind::Other;
+        v.text = std::string(line);
+        nextLine();
+        while (!v.text.empty() && v.text.back() == '\\' && m_pos < m_text.size()) {
+            v.text += '\n';
+            v.text += trimRight(restOfLine());
+            nextLine();
+        }
+        return v;
+    }
+
+    std::string_view m_text;
+    const std::string& m_file;
+    size_t m_pos = 0;
+    int m_line = 1;
+};
+
+void quote(std::string& out, std::string_view s)
+{
+    out += '"';
+    for (char c : s) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+std::string systemError(const std::string& what, const std::string& fileName)
+{
+    return "The registry file " + fileName + " cannot be written (" + what + ": " + std::strerror(errno) + ").";
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    int release() { int fd = m_fd; m_fd = -1; return fd; }
+private:
+    int m_fd;
+};
+
+void makeFolders(const std::string& folder, const std::string& fileName)
+{
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0)
+        return;
+    for (size_t cut = folder.find('/', 1);; cut = folder.find('/', cut + 1)) {
+        std::string part = folder.substr(0, cut);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            throw RegistryError(systemError("creating the folder " + part, fileName));
+        if (cut == std::string::npos)
+            return;
+    }
+}
+
+std::string folderOf(const std::string& fileName)
+{
+    auto cut = fileName.rfind('/');
+    if (cut == std::string::npos)
+        return ".";
+    return cut == 0 ? "/" : fileName.substr(0, cut);
+}
+
+void writeAll(int fd, const std::string& text, const std::string& fileName)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw RegistryError(systemError("writing", fileName));
+        }
+        done += size_t(n);
+    }
+}
+
+} // namespace
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    if (isAscii(a) && isAscii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (asciiLower(a[i]) != asciiLower(b[i]))
+                return false;
+        return true;
+    }
+    return fold(a) == fold(b);
+}
+
+Value* Key::findValue(std::string_view name)
+{
+    for (auto& v : values)
+        if (sameName(v.name, name))
+            return &v;
+    return nullptr;
+}
+
+const Value* Key::findValue(std::string_view name) const
+{
+    return const_cast<Key*>(this)->findValue(name);
+}
+
+Key* Tree::findKey(std::string_view path)
+{
+    for (auto& k : keys)
+        if (sameName(k.path, path))
+            return &k;
+    return nullptr;
+}
+
+const Key* Tree::findKey(std::string_view path) const
+{
+    return const_cast<Tree*>(this)->findKey(path);
+}
+
+bool Tree::keyExists(std::string_view path) const
+{
+    if (path.empty())
+        return true;
+    std::string f = fold(path);
+    for (const auto& k : keys) {
+        std::string fk = fold(k.path);
+        if (fk == f || isBelow(fk, f))
+            return true;
+    }
+    return false;
+}
+
+Key& Tree::ensureKey(std::string_view path)
+{
+    if (Key* k = findKey(path))
+        return *k;
+    keys.push_back(Key{std::string(path), {}});
+    return keys.back();
+}
+
+bool Tree::removeKey(std::string_view path)
+{
+    if (path.empty() || !keyExists(path))
+        return false;
+    std::string f = fold(path);
+    size_t firstRemoved = keys.size();
+    std::vector<Key> kept;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string fk = fold(keys[i].path);
+        if (fk == f || isBelow(fk, f))
+            firstRemoved = std::min(firstRemoved, kept.size());
+        else
+            kept.push_back(std::move(keys[i]));
+    }
+    keys = std::move(kept);
+    // The parent existed before (perhaps only through this key): keep it.
+    std::string parent = parentOf(path);
+    if (!keyExists(parent))
+        keys.insert(keys.begin() + std::ptrdiff_t(firstRemoved), Key{parent, {}});
+    return true;
+}
+
+Tree parse(std::string_view text, const std::string& fileName)
+{
+    return Parser(text, fileName).run();
+}
+
+std::string serialize(const Tree& tree)
+{
+    std::string out(kHeader);
+    out += "\n\n";
+    for (const auto& k : tree.keys) {
+        out += '[';
+        out += kRoot;
+        if (!k.path.empty()) {
+            out += '\\';
+            out += k.path;
+        }
+        out += "]\n";
+        for (const auto& v : k.values) {
+            if (v.name.empty())
+                out += '@';
+            else
+                quote(out, v.name);
+            out += '=';
+            switch (v.kind) {
+            case Value::Kind::String:
+                quote(out, v.text);
+                break;
+            case Value::Kind::Dword: {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "dword:%08x", unsigned(v.dword));
+                out += buf;
+                break;
+            }
+            case Value::Kind::Other:
+                out += v.text;
+                break;
+            }
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+Tree load(const std::string& fileName)
+{
+    Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        throw RegistryError("The registry file " + fileName + " cannot be read (" + std::strerror(errno) + ").");
+    }
+    std::string text;
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw RegistryError("The registry file " + fileName + " cannot be read (" + std::strerror(errno) + ").");
+        }
+        if (n == 0)
+            break;
+        text.append(buf, size_t(n));
+    }
+    return parse(text, fileName);
+}
+
+void modify(const std::string& fileName, const std::function<bool(Tree&)>& change)
+{
+    const std::string folder = folderOf(fileName);
+    makeFolders(folder, fileName);
+
+    // The lock lives in a file of its own: the registry file is replaced
+    // by a rename on every write, which would drop a lock held on it.
+    Fd lock(::open((fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0)
+        throw RegistryError(systemError("opening its lock file", fileName));
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw RegistryError(systemError("locking", fileName));
+    }
+
+    Tree tree = load(fileName);
+    if (!change(tree))
+        return;
+    std::string text = serialize(tree);
+
+    mode_t mode = 0600;
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    // Only the holder of the lock writes the temporary file, so one fixed
+    // name serves; a writer killed before the rename leaves the old file.
+    const std::string temp = fileName + ".tmp";
+    {
+        Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (out.get() < 0)
+            throw RegistryError(systemError("creating " + temp, fileName));
+        ::fchmod(out.get(), mode);
+        writeAll(out.get(), text, fileName);
+        if (::fsync(out.get()) != 0)
+            throw RegistryError(systemError("flushing", fileName));
+        if (::close(out.release()) != 0)
+            throw RegistryError(systemError("closing", fileName));
+    }
+    if (::rename(temp.c_str(), fileName.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        throw RegistryError(systemError("replacing", fileName));
+    }
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+} // namespace plat::regfile
