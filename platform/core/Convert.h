@@ -10,37 +10,56 @@ namespace plat {
 // Whole number, signed 32-bit: leading blanks and a sign are allowed;
 // anything after the digits (a blank, a fraction, a letter) fails, as
 // does an empty text or a value out of range. "$" hex is accepted as the
-// class library does ("$1F").
+// class library does ("$1F"; "$FFFFFFFF" is -1).
 bool tryStrToInt(std::string_view text, int32_t& value);
 int32_t strToInt(std::string_view text);          // throws ConvertError "'abc' is not a valid integer value"
 int32_t strToIntDef(std::string_view text, int32_t fallback);
 
 // Decimal number with the settings' decimal separator (or the one given):
 // leading and trailing blanks allowed, sign, digits, one separator,
-// optional exponent. Any other character fails (a "." where the separator
-// is "," fails).
+// optional exponent ("1,5E3"). At least one digit. Any other character
+// fails (a "." where the separator is "," fails), as does a value beyond
+// the range of long double. The result is the nearest long double.
 bool tryStrToFloat(std::string_view text, long double& value);
 bool tryStrToFloat(std::string_view text, long double& value, char decimalSeparator);
 long double strToFloat(std::string_view text);    // throws ConvertError "'x' is not a valid floating point value"
 
-// General float format of the class library (FloatToStr): 15 significant
-// digits, no trailing zeros, the settings' decimal separator, exponent
-// form ("1,5E20", "1E-5") when the exponent is below -5 or the digits do
-// not fit; "0" for zero.
+// General float format of the class library (FloatToStr): the exact value
+// rounded once to 15 significant digits (halves away from zero), no
+// trailing zeros, the settings' decimal separator only when needed; the
+// exponent form ("1,5E20", "1E-5", "-2,5E-7": at least one exponent digit,
+// no "+") when the value is below 0.00001 or has more than 15 digits before
+// the separator; "0" for zero (no sign); "INF", "-INF", "NAN".
 std::string floatToStr(long double value);
 std::string floatToStr(long double value, char decimalSeparator);
-// The same with 7 significant digits (single-precision general format).
+// The same with 7 significant digits (and more than 7 digits before the
+// separator for the exponent form): 70.5 -> "70,5", 1234567.8 -> "1234568",
+// 12345678 -> "1,234568E7".
 std::string floatToStr7(long double value);
 std::string floatToStr7(long double value, char decimalSeparator);
 
+// "Rounded to 7 significant digits and written with `decimals` decimals":
+// one rounding of the exact value at the last kept digit (at most 7
+// significant digits and at most `decimals` decimals), halves away from
+// zero; fixed-point form with exactly `decimals` decimals, a leading minus
+// for negatives, no thousands separator; a result of zero has no sign.
+// fixed7(224.794525, 2, ',') == "224,79"; fixed7(1234567.891, 2, ',') ==
+// "1234568,00".
+std::string fixed7(long double value, int decimals, char decimalSeparator);
+std::string fixed7(long double value, int decimals); // the settings' separator
+
 // Shortest decimal text that reads back as the same double, with the
-// given separator; integral values without a separator ("70", "-3").
+// given separator, never in exponent form; integral values without a
+// separator ("70", "-3"); "0" for either zero.
 std::string shortestDecimal(double value, char decimalSeparator);
 
 // C printf formatting without the C locale: formatC("%2.2f", 70.456) ==
-// "70.46". Supports %d, %i, %u, %f, %e, %g, %s with flags, width and
-// precision; a double argument is rounded as C's printf does.
-std::string formatC(const char* format, ...);
+// "70.46". Supports %d %i %u %x %X %o %c %s %f %F %e %E %g %G %% with the
+// flags - + blank 0 #, width and precision (also "*"), and the length
+// modifiers hh h l ll z j t L. Floating values are rounded from their exact
+// binary value, ties to even, as glibc's printf does; "." is the decimal
+// point. Pass a long double with "L" ("%3.0Lf").
+std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Integer to decimal text.
 std::string intToStr(long long value);

@@ -1,6 +1,11 @@
 #pragma once
 // Dates as day counts from 30 December 1899 in double precision, the time
 // of day as the fraction (the class library's TDateTime).
+//
+// A value is split into its day and time of day after rounding it to the
+// millisecond: the day is the whole part (toward zero), the time of day
+// the fraction's absolute value. So -1.25 is 29 December 1899, 6:00, and
+// -0.75 is 30 December 1899, 18:00.
 #include <string>
 #include <string_view>
 
@@ -8,33 +13,48 @@ namespace plat {
 
 using TDateTime = double;
 
-TDateTime encodeDate(int year, int month, int day);           // throws ConvertError on an invalid date
+// Years 1 to 9999. Throws ConvertError "Invalid argument to date encode".
+TDateTime encodeDate(int year, int month, int day);
 bool tryEncodeDate(int year, int month, int day, TDateTime& out);
+// Hours 0 to 23, minutes and seconds 0 to 59, milliseconds 0 to 999.
+// Throws ConvertError "Invalid argument to time encode".
 TDateTime encodeTime(int hour, int minute, int second, int msec);
+bool tryEncodeTime(int hour, int minute, int second, int msec, TDateTime& out);
+// A day and a time of day as one value: before day 0 the time is
+// subtracted, so that the value decodes to that day and time.
+TDateTime composeDateTime(TDateTime date, TDateTime time);
+// A value before 1 January of year 1 decodes as 0, 0, 0.
 void decodeDate(TDateTime value, int& year, int& month, int& day);
 void decodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 
 // Formatting by pattern, as the class library's FormatDateTime: d dd
-// (day), m mm (month, or minutes right after an hour), M MM (same), yy
-// yyyy, h hh, n nn (minutes), s ss, z zzz, "/" the date separator, ":"
-// the time separator, 'quoted' and "quoted" literals, c (short date and
-// long time, the time left out at midnight), t / tt (short / long time),
-// ddddd (short date). Letters are not case-sensitive.
+// (day), m mm (month, or minutes when the letter before was an hour), yy
+// (two-digit year) yyyy, h hh, n nn (minutes), s ss, z zzz, "/" the date
+// separator, ":" the time separator, 'quoted' and "quoted" literals, c
+// (short date and long time, the time left out when hours, minutes and
+// seconds are 0), t / tt (short / long time), ddddd (short date), am/pm
+// and a/p (and a 12-hour clock for h). Letters are not case-sensitive;
+// any other character stands for itself. Day and month names are not
+// kept in the settings: ddd, dddd, mmm and mmmm write numbers.
 std::string formatDateTime(std::string_view pattern, TDateTime value);
 
 std::string dateToStr(TDateTime value);      // short date
 std::string timeToStr(TDateTime value);      // long time
 std::string dateTimeToStr(TDateTime value);  // short date, blank, long time; the time left out at midnight
 
-// Date and time parsing with the settings' short date format and
-// separators, as StrToDateTime: a date ("12.03.2024", two-digit years
-// windowed at 50 years around today), a date followed by a time
-// ("12.03.2024 10:15", seconds optional), or a time alone (day 0).
-// Blanks around the parts are allowed; anything else fails.
+// Date and time parsing with the settings' short date format (its order
+// of day, month and year) and separators, as StrToDateTime: a date
+// ("12.03.2024"; day and month alone take the current year; two-digit
+// years fall in the 100 years from 50 years before today), a date
+// followed by a time ("12.03.2024 10:15", minutes and seconds optional,
+// AM/PM allowed), or a time alone (day 0). Blanks around the numbers are
+// allowed; anything else fails, as does a day, month or time out of range.
 bool tryStrToDateTime(std::string_view text, TDateTime& value);
 TDateTime strToDateTime(std::string_view text); // throws ConvertError "'x' is not a valid date and time"
 bool tryStrToDate(std::string_view text, TDateTime& value);
 TDateTime strToDate(std::string_view text);     // throws ConvertError "'x' is not a valid date"
+bool tryStrToTime(std::string_view text, TDateTime& value);
+TDateTime strToTime(std::string_view text);     // throws ConvertError "'x' is not a valid time"
 
 // "Date text without a pattern": 1.0 or more without a fraction gives the
 // short date, with a fraction the date and time, below 1.0 the time alone.
