@@ -4,6 +4,8 @@
 // user's locale at start-up; tests pin the Russian settings.
 #include <string>
 
+class QLocale;
+
 namespace plat {
 
 struct FormatSettings {
@@ -23,6 +25,10 @@ FormatSettings& formatSettings();
 
 // Russian settings: ",", ".", "dd.MM.yyyy", "H:mm:ss", "H:mm".
 void useRussianFormatSettings();
+
+// The settings of a locale, its patterns written in the class library's
+// notation.
+FormatSettings formatSettingsFor(const QLocale& locale);
 
 // Fills the settings from the user's locale (QLocale::system()).
 void loadFormatSettingsFromLocale();
