@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/registry/Registry.h"
 
 namespace plat::regfile {
@@ -283,7 +284,6 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
-    int release() { int fd = m_fd; m_fd = -1; return fd; }
 private:
     int m_fd;
 };
@@ -308,20 +308,6 @@ std::string folderOf(const std::string& fileName)
     if (cut == std::string::npos)
         return ".";
     return cut == 0 ? "/" : fileName.substr(0, cut);
-}
-
-void writeAll(int fd, const std::string& text, const std::string& fileName)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw RegistryError(systemError("writing", fileName));
-        }
-        done += size_t(n);
-    }
 }
 
 } // namespace
@@ -456,32 +442,24 @@ std::string serialize(const Tree& tree)
 
 Tree load(const std::string& fileName)
 {
-    Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return {};
-        throw RegistryError("The registry file " + fileName + " cannot be read (" + std::strerror(errno) + ").");
-    }
     std::string text;
-    char buf[65536];
-    while (true) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw RegistryError("The registry file " + fileName + " cannot be read (" + std::strerror(errno) + ").");
-        }
-        if (n == 0)
-            break;
-        text.append(buf, size_t(n));
+    switch (readWholeFile(fileName, text)) {
+    case ReadResult::Ok:
+        return parse(text, fileName);
+    case ReadResult::Missing:
+        return {};
+    case ReadResult::Failed:
+        // A file below something that is no folder cannot exist either.
+        if (errno == ENOTDIR)
+            return {};
+        break;
     }
-    return parse(text, fileName);
+    throw RegistryError("The registry file " + fileName + " cannot be read (" + std::strerror(errno) + ").");
 }
 
 void modify(const std::string& fileName, const std::function<bool(Tree&)>& change)
 {
-    const std::string folder = folderOf(fileName);
-    makeFolders(folder, fileName);
+    makeFolders(folderOf(fileName), fileName);
 
     // The lock lives in a file of its own: the registry file is replaced
     // by a rename on every write, which would drop a lock held on it.
@@ -496,36 +474,8 @@ void modify(const std::string& fileName, const std::function<bool(Tree&)>& chang
     Tree tree = load(fileName);
     if (!change(tree))
         return;
-    std::string text = serialize(tree);
-
-    mode_t mode = 0600;
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
-
-    // Only the holder of the lock writes the temporary file, so one fixed
-    // name serves; a writer killed before the rename leaves the old file.
-    const std::string temp = fileName + ".tmp";
-    {
-        Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (out.get() < 0)
-            throw RegistryError(systemError("creating " + temp, fileName));
-        ::fchmod(out.get(), mode);
-        writeAll(out.get(), text, fileName);
-        if (::fsync(out.get()) != 0)
-            throw RegistryError(systemError("flushing", fileName));
-        if (::close(out.release()) != 0)
-            throw RegistryError(systemError("closing", fileName));
-    }
-    if (::rename(temp.c_str(), fileName.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        throw RegistryError(systemError("replacing", fileName));
-    }
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    if (!replaceFile(fileName, serialize(tree)))
+        throw RegistryError(systemError("replacing it", fileName));
 }
 
 } // namespace plat::regfile

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <cstdlib>
 #include <random>
@@ -341,7 +342,8 @@ TEST(Registry, AWriterKilledWhileWritingLeavesTheOldOrTheNewContent)
     temp.setText(text + "\"Counter\"=dword:00000000\n");
     std::mt19937 random(12345);
     int lastSeen = 0;
-    int killedMidWrite = 0; // rounds that left the temporary file behind
+    int killedMidWrite = 0; // rounds that left a temporary file behind
+    size_t leftOverBefore = 0;
     for (int round = 0; round < 200 && (killedMidWrite < 3 || lastSeen < 3); ++round) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
@@ -358,8 +360,14 @@ TEST(Registry, AWriterKilledWhileWritingLeavesTheOldOrTheNewContent)
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-        if (::access((temp.file() + ".tmp").c_str(), F_OK) == 0)
+        // A write killed before its rename leaves its temporary file.
+        size_t leftOver = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.folder()))
+            if (entry.path().filename().string().find(".tmp") != std::string::npos)
+                ++leftOver;
+        if (leftOver > leftOverBefore)
             ++killedMidWrite;
+        leftOverBefore = leftOver;
 
         plat::regfile::Tree tree = plat::regfile::load(temp.file());
         const plat::regfile::Key* key = tree.findKey("Big");
