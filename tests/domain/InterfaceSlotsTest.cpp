@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ISNAnkety.h"
+#include "ISNExpansion.h"
 #include "VtableSlots.h"
 
 namespace {
@@ -105,5 +106,35 @@ TEST(InterfaceSlots, PhisicActivity)
         SLOT(ISNPhisicActivity, ClearWork, 11),
         SLOT(ISNPhisicActivity, ClearOther, 12),
         SLOT(ISNPhisicActivity, ClearWeekend, 13),
+    });
+}
+
+TEST(InterfaceSlots, PlugInInterfaces)
+{
+    expectSlots({
+        SLOT(ISNUnknown, QueryInterface, 0),
+        SLOT(ISNExpansion, Install, 0),
+        SLOT(ISNExpansion, Uninstall, 1),
+        SLOT(ISNExpansion, getDescription, 2),
+        SLOT(ISNExpansion, getVersion, 3),
+        SLOT(ISNReport, loadAnkety, 0),
+        SLOT(ISNReport, Preview, 1),
+        SLOT(ISNReport, Print, 2),
+        SLOT(ISNReport, getReport, 3),
+        SLOT(ISNReportDialog, Open, 0),
+        SLOT(ISNReportDialog, Close, 1),
+        SLOT(ISNReportDialog, isDialogOpen, 2),
+        SLOT(ISNExport, Export, 0),
+    });
+}
+
+TEST(InterfaceSlots, ComInterfaces)
+{
+    expectSlots({
+        SLOT(plat::IUnknown, QueryInterface, 0),
+        SLOT(plat::IUnknown, AddRef, 1),
+        SLOT(plat::IUnknown, Release, 2),
+        SLOT(plat::IClassFactory, CreateInstance, 3),
+        SLOT(plat::IClassFactory, LockServer, 4),
     });
 }
