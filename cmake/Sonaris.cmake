@@ -26,6 +26,9 @@ function(sonaris_module target folder)
     LIBRARY_OUTPUT_DIRECTORY ${SONARIS_STAGE}/${folder}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # No STB_GNU_UNIQUE symbols: they would keep the library loaded after
+  # the host's dlclose.
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
   sonaris_stage_rpath(${target} 1)
 endfunction()
 
