@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "Definitions.h"
 #include "TableText.h"
 
 using tabletext::Table;
@@ -79,7 +80,7 @@ TEST_F(ReferenceTables, ChemBaseHoldsTheSeventyTwoFoodsInQuestionOrderWithTheirS
     ASSERT_EQ(chem->noteNames, std::vector<std::string>{"#SOURCE"});
     for (std::size_t row = 0; row < 72; ++row) {
         EXPECT_EQ(chem->number(row, "FOOD_NO"), static_cast<double>(row + 1));
-        EXPECT_FALSE(chem->cell(row, "NAME").empty()) << "food " << row + 1;
+        EXPECT_EQ(chem->cell(row, "NAME"), g_ProductNames[row]) << "food " << row + 1;
         EXPECT_GE(chem->notes[row][0].size(), 10u) << "food " << row + 1 << " has no source";
     }
 }
@@ -210,10 +211,14 @@ TEST_F(ReferenceTables, EachStandardGivesTheEnergyOfItsTitle)
             EXPECT_EQ(grams, std::nearbyint(grams)) << "the report reads whole grams; food " << food;
         }
         double vegetablesAndFruit = 0;
-        for (int food = 14; food <= 33; ++food)
-            vegetablesAndFruit += standart->number(row, "Q" + std::to_string(food) + "C");
+        for (int group : {2, 3}) {  // report groups "Овощи" and "Фрукты"
+            const int32_t* list = g_ReportGroupLists[group];
+            for (int32_t k = 1; k <= list[0]; ++k)
+                vegetablesAndFruit += standart->number(row, "Q" + std::to_string(list[k]) + "C");
+        }
         EXPECT_GE(vegetablesAndFruit, 400.0) << "below the analysis norm for fruit and vegetables";
-        for (int food = 69; food <= 72; ++food)
-            EXPECT_EQ(standart->number(row, "Q" + std::to_string(food) + "C"), 0.0) << "alcohol in a standard";
+        const int32_t* alcohol = g_ReportGroupLists[9];
+        for (int32_t k = 1; k <= alcohol[0]; ++k)
+            EXPECT_EQ(standart->number(row, "Q" + std::to_string(alcohol[k]) + "C"), 0.0) << "alcohol in a standard";
     }
 }
