@@ -16,6 +16,28 @@ bool toWholeNumber(const std::string& text, int32_t& value)
     return !text.empty() && plat::tryStrToInt(text, value);
 }
 
+// Result 1 with the whole number stored in field; 0 when the text is empty
+// or no whole number (field kept).
+int32_t storeWholeNumber(const std::string& text, int32_t& field)
+{
+    int32_t value = 0;
+    if (!toWholeNumber(text, value))
+        return 0;
+    field = value;
+    return 1;
+}
+
+// Result 1 with the date (and time) stored in field; 0 when the text is no
+// date with the system's short date format (field kept).
+int32_t storeDate(const std::string& text, double& field)
+{
+    plat::TDateTime value = 0;
+    if (!plat::tryStrToDateTime(text, value))
+        return 0;
+    field = value;
+    return 1;
+}
+
 } // namespace
 
 // ---- TSNPersonalData ----
@@ -27,11 +49,7 @@ TSNPersonalData::TSNPersonalData()
 
 int32_t TSNPersonalData::setNum(std::string text)
 {
-    int32_t value = 0;
-    if (!toWholeNumber(text, value))
-        return 0;
-    m_nNum = value;
-    return 1;
+    return storeWholeNumber(text, m_nNum);
 }
 
 int32_t TSNPersonalData::getNum()
@@ -55,11 +73,7 @@ std::string TSNPersonalData::getFIO()
 
 int32_t TSNPersonalData::setBirthDate(std::string text)
 {
-    plat::TDateTime value = 0;
-    if (!plat::tryStrToDateTime(text, value))
-        return 0;
-    m_dtBirthDate = value;
-    return 1;
+    return storeDate(text, m_dtBirthDate);
 }
 
 double TSNPersonalData::getBirthDate()
@@ -86,11 +100,7 @@ std::string TSNPersonalData::getSex()
 
 int32_t TSNPersonalData::setDateOpr(std::string text)
 {
-    plat::TDateTime value = 0;
-    if (!plat::tryStrToDateTime(text, value))
-        return 0;
-    m_dtDateOpr = value;
-    return 1;
+    return storeDate(text, m_dtDateOpr);
 }
 
 double TSNPersonalData::getDateOpr()
@@ -172,11 +182,7 @@ float TSNAntropometry::getWeight()
 
 int32_t TSNAntropometry::setTalia(std::string text)
 {
-    int32_t value = 0;
-    if (!toWholeNumber(text, value))
-        return 0;
-    m_nTalia = value;
-    return 1;
+    return storeWholeNumber(text, m_nTalia);
 }
 
 int32_t TSNAntropometry::getTalia()
@@ -186,11 +192,7 @@ int32_t TSNAntropometry::getTalia()
 
 int32_t TSNAntropometry::setBedro(std::string text)
 {
-    int32_t value = 0;
-    if (!toWholeNumber(text, value))
-        return 0;
-    m_nBedro = value;
-    return 1;
+    return storeWholeNumber(text, m_nBedro);
 }
 
 int32_t TSNAntropometry::getBedro()
