@@ -215,10 +215,11 @@ public:
     void cancel();
     bool appending() const;
 
+    struct Impl; // the result and cursor, private to the implementation
+
 private:
     friend class DbConnection;
     friend class DbField;
-    struct Impl;
     void connectionClosing();
     DbConnection* m_connection = nullptr;
     std::vector<std::string> m_sql;

@@ -1,0 +1,1334 @@
+#include "platform/dbase/Database.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "platform/core/Convert.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/dbase/DbfFile.h"
+#include "platform/dbase/IndexCache.h"
+#include "platform/dbase/SqlParser.h"
+
+namespace plat {
+
+using dbf::Field;
+using dbf::Layout;
+using dbf::TableFile;
+
+namespace {
+
+constexpr const char* kScalarColumn = "Expr1000";
+constexpr size_t kChunkBytes = 256 * 1024;
+
+// ---- names and files ------------------------------------------------------
+
+bool endsWithDbf(std::string_view name)
+{
+    return name.size() > 4 && sameText(name.substr(name.size() - 4), ".dbf");
+}
+
+std::string joinPath(const std::string& folder, const std::string& file)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + file;
+    return folder + "/" + file;
+}
+
+void checkTableName(const std::string& name)
+{
+    bool bad = name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
+        || name.find('\0') != std::string::npos;
+    if (bad)
+        throw DbSyntaxError("'" + name + "' is not a valid table name.");
+}
+
+// The file of the table: name + ".dbf", or the name itself when it already
+// ends in ".dbf" ("ChemBase.dbf"). Empty when there is none.
+std::string findTable(const std::string& folder, const std::string& table)
+{
+    checkTableName(table);
+    std::string path = findTableFile(folder, table + ".dbf");
+    if (path.empty() && endsWithDbf(table))
+        path = findTableFile(folder, table);
+    return path;
+}
+
+std::string requireTable(const std::string& folder, const std::string& table)
+{
+    std::string path = findTable(folder, table);
+    if (path.empty())
+        throw DbFileError("Table '" + table + "' was not found in the folder '" + folder + "'.");
+    return path;
+}
+
+// ---- values ---------------------------------------------------------------
+
+char separator() { return formatSettings().decimalSeparator; }
+
+// A number text with the system's decimal separator, read to the nearest
+// double (the rules of the platform's float conversion decide what is a
+// number; the digits are read once, straight to double).
+bool parseNumberText(std::string_view text, double& value)
+{
+    long double check = 0;
+    if (!tryStrToFloat(text, check, separator()))
+        return false;
+    std::string t = trim(text);
+    for (char& c : t)
+        if (c == separator())
+            c = '.';
+    const char* first = t.data();
+    if (*first == '+')
+        ++first;
+    auto r = std::from_chars(first, t.data() + t.size(), value);
+    return r.ec == std::errc() && std::isfinite(value);
+}
+
+double datePart(TDateTime value)
+{
+    int y = 0, m = 0, d = 0;
+    decodeDate(value, y, m, d);
+    TDateTime out = 0;
+    return tryEncodeDate(y, m, d, out) ? out : std::trunc(value);
+}
+
+bool parseDateText(std::string_view text, TDateTime& value)
+{
+    if (!tryStrToDateTime(text, value))
+        return false;
+    value = datePart(value);
+    return true;
+}
+
+std::string columnOf(const Field& f, std::string_view table)
+{
+    return "column " + f.name + " of table '" + std::string(table) + "'";
+}
+
+// Text into a column of any type.
+void encodeText(const std::string& text, const Field& f, char* out, std::string_view table)
+{
+    dbf::Context ctx{table, f.name};
+    if (f.type == 'C') {
+        dbf::encodeChar(text, f, out, ctx);
+        return;
+    }
+    if (trim(text).empty()) {
+        dbf::encodeBlank(f, out);
+        return;
+    }
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        double v = 0;
+        if (!parseNumberText(text, v))
+            throw DbValueError("'" + text + "' is not a number and cannot be stored in the " + columnOf(f, table) + ".");
+        dbf::encodeNumber(v, f, out, ctx);
+        return;
+    }
+    case 'D': {
+        TDateTime v = 0;
+        if (!parseDateText(text, v))
+            throw DbValueError("'" + text + "' is not a date and cannot be stored in the " + columnOf(f, table) + ".");
+        dbf::encodeDate(v, f, out, ctx);
+        return;
+    }
+    default: {
+        bool b = false;
+        if (!dbf::decodeLogical(trim(text), b))
+            throw DbValueError("'" + text + "' is not a logical value for the " + columnOf(f, table) + ".");
+        dbf::encodeLogical(b, f, out);
+    }
+    }
+}
+
+// A number into a column of any type.
+void encodeNumeric(double value, const Field& f, char* out, std::string_view table)
+{
+    dbf::Context ctx{table, f.name};
+    switch (f.type) {
+    case 'C':
+        if (!std::isfinite(value))
+            throw DbValueError("The " + columnOf(f, table) + " cannot hold the value " + std::to_string(value) + ".");
+        dbf::encodeChar(shortestDecimal(value, separator()), f, out, ctx);
+        return;
+    case 'N':
+    case 'F':
+        dbf::encodeNumber(value, f, out, ctx);
+        return;
+    case 'D':
+        dbf::encodeDate(value, f, out, ctx);
+        return;
+    default:
+        dbf::encodeLogical(value != 0, f, out);
+    }
+}
+
+void encodeValue(const sql::Value& v, const Field& f, char* out, std::string_view table)
+{
+    if (v.kind == sql::Value::Text)
+        encodeText(v.text, f, out, table);
+    else
+        encodeNumeric(v.number, f, out, table);
+}
+
+int32_t roundToInt(double v, const Field& f, std::string_view table)
+{
+    double r = std::nearbyint(v); // halves to even
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        throw DbValueError("The value " + shortestDecimal(v, separator()) + " of the " + columnOf(f, table)
+                           + " is not a whole number in the range of an integer.");
+    return int32_t(r);
+}
+
+// ---- where ------------------------------------------------------------------
+
+// What a row must hold to match "C = value".
+struct Match {
+    int column = -1;
+    const Field* field = nullptr;
+    bool never = false;     // an empty value matches nothing
+    double key = 0;         // NUMBER, DATE
+    std::string text;       // CHAR, without trailing blanks
+    bool logical = false;
+
+    bool test(const char* record, std::string_view table) const
+    {
+        if (never || record[0] == dbf::kDeleted)
+            return false;
+        std::string_view raw(record + field->offset, field->width);
+        switch (field->type) {
+        case 'C': {
+            size_t end = raw.size();
+            while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\0'))
+                --end;
+            raw = raw.substr(0, end);
+            if (raw.size() == text.size() && std::memcmp(raw.data(), text.data(), raw.size()) == 0)
+                return true;
+            std::string value = dbf::decodeChar(raw);
+            return value == text || sameText(value, text);
+        }
+        case 'L': {
+            bool b = false;
+            return dbf::decodeLogical(raw, b) && b == logical;
+        }
+        default: {
+            double v = 0;
+            return dbf::indexKey(*field, record, v, table) && v == key;
+        }
+        }
+    }
+};
+
+Match makeMatch(const Layout& layout, const sql::Condition& c, std::string_view table)
+{
+    Match m;
+    m.column = layout.findField(c.column);
+    if (m.column < 0)
+        throw DbError("Table '" + std::string(table) + "' has no column " + c.column + ".");
+    m.field = &layout.fields[size_t(m.column)];
+    const Field& f = *m.field;
+    const sql::Value& v = c.value;
+    switch (f.type) {
+    case 'C': {
+        m.text = v.kind == sql::Value::Text ? v.text : shortestDecimal(v.number, separator());
+        while (!m.text.empty() && m.text.back() == ' ')
+            m.text.pop_back();
+        return m;
+    }
+    case 'N':
+    case 'F':
+        if (v.kind == sql::Value::Number)
+            m.key = v.number;
+        else if (trim(v.text).empty())
+            m.never = true;
+        else if (!parseNumberText(v.text, m.key))
+            throw DbValueError("The " + columnOf(f, table) + " holds numbers and cannot be compared with " + v.written + ".");
+        return m;
+    case 'D':
+        if (v.kind == sql::Value::Number)
+            m.key = datePart(v.number);
+        else if (trim(v.text).empty())
+            m.never = true;
+        else if (!parseDateText(v.text, m.key))
+            throw DbValueError("The " + columnOf(f, table) + " holds dates and cannot be compared with " + v.written + ".");
+        return m;
+    default:
+        if (v.kind == sql::Value::Number)
+            m.logical = v.number != 0;
+        else if (!dbf::decodeLogical(trim(v.text), m.logical))
+            m.never = true;
+        return m;
+    }
+}
+
+uint32_t rowsPerChunk(const Layout& layout)
+{
+    return std::max<uint32_t>(1, uint32_t(kChunkBytes / layout.recordLength));
+}
+
+// Every live row of the file, chunk by chunk (the caller holds a lock).
+template <class Visit>
+void scanRows(const TableFile& file, uint32_t rowCount, Visit visit)
+{
+    const Layout& layout = file.layout();
+    uint32_t per = rowsPerChunk(layout);
+    std::vector<char> buffer(size_t(per) * layout.recordLength);
+    for (uint32_t first = 0; first < rowCount; first += per) {
+        uint32_t n = std::min(per, rowCount - first);
+        file.readRows(first, n, buffer.data());
+        for (uint32_t i = 0; i < n; ++i) {
+            const char* record = buffer.data() + size_t(i) * layout.recordLength;
+            if (record[0] != dbf::kDeleted)
+                visit(first + i, record);
+        }
+    }
+}
+
+// Builds the lookup index of a NUMBER or DATE column (lock held).
+void buildIndex(const TableFile& file, int column)
+{
+    dbf::Stamp stamp = file.stamp();
+    const Field& f = file.layout().fields[size_t(column)];
+    dbf::ColumnIndex index;
+    scanRows(file, file.rowCount(), [&](uint32_t row, const char* record) {
+        double key = 0;
+        if (dbf::indexKey(f, record, key, file.table()))
+            index.emplace_hint(index.end(), key, row);
+    });
+    dbf::IndexCache::instance().put(stamp, column, std::move(index));
+}
+
+// Rows matching the condition, in stored order (lock held).
+std::vector<uint32_t> findRows(const TableFile& file, const Match& match)
+{
+    std::vector<uint32_t> rows;
+    if (match.never)
+        return rows;
+    const Layout& layout = file.layout();
+    if (dbf::indexable(*match.field)) {
+        auto& cache = dbf::IndexCache::instance();
+        std::vector<uint32_t> candidates;
+        if (!cache.lookup(file.stamp(), match.column, match.key, candidates)) {
+            buildIndex(file, match.column);
+            cache.lookup(file.stamp(), match.column, match.key, candidates);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        std::string record(layout.recordLength, '\0');
+        for (uint32_t row : candidates) {
+            if (row >= file.rowCount())
+                continue;
+            file.readRows(row, 1, record.data());
+            if (match.test(record.data(), file.table()))
+                rows.push_back(row);
+        }
+        return rows;
+    }
+    scanRows(file, file.rowCount(), [&](uint32_t row, const char* record) {
+        if (match.test(record, file.table()))
+            rows.push_back(row);
+    });
+    return rows;
+}
+
+// Puts back what a writer that died left half done (no lock held by the caller).
+void recoverIfNeeded(const std::string& path, const std::string& table)
+{
+    if (!dbf::journalExists(path))
+        return;
+    TableFile file(path, table, true);
+    dbf::FileLock lock(file, true);
+    dbf::recoverJournal(file);
+}
+
+// A table opened for one writing statement: exclusive lock, recovery,
+// fresh header.
+struct Writer {
+    TableFile file;
+    dbf::FileLock lock;
+    dbf::Stamp before;
+    Writer(const std::string& path, const std::string& table) : file(path, table, true), lock(file, true)
+    {
+        dbf::recoverJournal(file);
+        file.readHeader();
+        before = file.stamp();
+    }
+    void done(const std::vector<dbf::RowChange>& changes)
+    {
+        dbf::IndexCache::instance().update(before, file.stamp(), file.layout(), file.table(), changes);
+    }
+};
+
+// Appends one row (deletion flag included) to the end of the table.
+uint32_t appendRow(Writer& w, std::string record)
+{
+    record[0] = dbf::kLive;
+    uint32_t row = w.file.rowCount();
+    if (row == UINT32_MAX)
+        throw DbFileError("Table '" + w.file.table() + "' cannot hold more rows.");
+    std::string bytes = record;
+    bytes.push_back(char(0x1A));
+    // The row goes in past the counted rows first; only then does the
+    // header count it, so an interrupted append leaves the table as it was.
+    w.file.writeAt(w.file.rowOffset(row), bytes.data(), bytes.size());
+    dbf::crashPoint("row-appended");
+    w.file.writeHeaderState(row + 1);
+    w.done({{row, std::string(), std::move(record)}});
+    return row;
+}
+
+// Rewrites rows in place through the journal.
+void rewriteRows(Writer& w, const std::vector<dbf::RowChange>& changes)
+{
+    if (changes.empty())
+        return;
+    dbf::Journal journal(w.file);
+    journal.save(1, 19); // date, row count and change counter
+    for (const auto& c : changes)
+        journal.save(w.file.rowOffset(c.row), c.after.size());
+    journal.commitToDisk();
+    for (const auto& c : changes)
+        w.file.writeAt(w.file.rowOffset(c.row), c.after.data(), c.after.size());
+    w.file.writeHeaderState(w.file.rowCount());
+    journal.finish();
+    w.done(changes);
+}
+
+std::string requireFolder(DbConnection* connection)
+{
+    if (!connection)
+        throw DbError("The statement has no connection to run on.");
+    if (!connection->connected())
+        connection->open();
+    return connection->dataSource();
+}
+
+// ---- statements without a result --------------------------------------------
+
+int createTable(const std::string& folder, const sql::Statement& st)
+{
+    checkTableName(st.table);
+    std::string file = st.table + ".dbf";
+    if (!findTableFile(folder, file).empty())
+        throw DbError("Table '" + st.table + "' already exists in the folder '" + folder + "'.");
+    std::vector<Field> fields;
+    for (const auto& c : st.columns) {
+        Field f;
+        f.name = c.name;
+        f.type = c.type;
+        if (c.type == 'C') {
+            if (c.width < 1 || c.width > dbf::kMaxCharWidth)
+                throw DbSyntaxError("Column " + c.name + " of table '" + st.table + "': a CHAR column holds 1 to "
+                                    + std::to_string(dbf::kMaxCharWidth) + " characters.");
+            f.width = uint32_t(c.width);
+        } else if (c.type == 'D') {
+            f.width = 8;
+        } else {
+            f.width = dbf::kNumberWidth;
+            f.decimals = dbf::kNumberDecimals;
+        }
+        fields.push_back(std::move(f));
+    }
+    dbf::completeLayout(fields, st.table);
+    std::string image = dbf::newTableImage(fields);
+
+    // Written under a temporary name and put in place in one step, so the
+    // table either exists whole or not at all.
+    static std::atomic<unsigned> serial{0};
+    std::string path = joinPath(folder, file);
+    std::string temp = joinPath(folder, "." + file + ".new-" + std::to_string(::getpid()) + "-"
+                                            + std::to_string(serial.fetch_add(1)));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw DbFileError("Cannot create table '" + st.table + "' in the folder '" + folder
+                          + "': " + std::strerror(errno) + ".");
+    size_t done = 0;
+    int err = 0;
+    while (done < image.size()) {
+        ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = errno ? errno : EIO;
+            break;
+        }
+        done += size_t(n);
+    }
+    ::close(fd);
+    dbf::crashPoint("table-written");
+    if (err == 0) {
+        ::unlink(dbf::journalPath(path).c_str()); // left by an earlier table of that name
+        if (::link(temp.c_str(), path.c_str()) != 0)
+            err = errno;
+    }
+    ::unlink(temp.c_str());
+    if (err == EEXIST)
+        throw DbError("Table '" + st.table + "' already exists in the folder '" + folder + "'.");
+    if (err != 0)
+        throw DbFileError("Cannot create table '" + st.table + "' in the folder '" + folder
+                          + "': " + std::strerror(err) + ".");
+    return 0;
+}
+
+int dropTable(const std::string& folder, const sql::Statement& st)
+{
+    std::string path = requireTable(folder, st.table);
+    TableFile file(path, st.table, false);
+    dbf::FileLock lock(file, true);
+    dbf::Stamp s = file.stamp();
+    if (::unlink(path.c_str()) != 0)
+        throw DbFileError("Cannot drop table '" + st.table + "' (" + path + "): " + std::strerror(errno) + ".");
+    ::unlink(dbf::journalPath(path).c_str());
+    dbf::IndexCache::instance().forget(s.device, s.inode);
+    return 0;
+}
+
+int insertRow(const std::string& folder, const sql::Statement& st)
+{
+    Writer w(requireTable(folder, st.table), st.table);
+    const Layout& layout = w.file.layout();
+    if (st.values.size() != layout.fields.size())
+        throw DbError("The statement gives " + std::to_string(st.values.size()) + " values for the "
+                      + std::to_string(layout.fields.size()) + " columns of table '" + st.table + "'.");
+    std::string record(layout.recordLength, ' ');
+    for (size_t i = 0; i < layout.fields.size(); ++i)
+        encodeValue(st.values[i], layout.fields[i], record.data() + layout.fields[i].offset, st.table);
+    appendRow(w, std::move(record));
+    return 1;
+}
+
+// Changes the rows that match the statement's condition, in place
+// through the journal; returns how many.
+template <class Change>
+int changeMatchingRows(Writer& w, const sql::Statement& st, Change change)
+{
+    const Layout& layout = w.file.layout();
+    Match match = makeMatch(layout, *st.where, st.table);
+    std::vector<dbf::RowChange> changes;
+    for (uint32_t row : findRows(w.file, match)) {
+        dbf::RowChange c;
+        c.row = row;
+        c.before.resize(layout.recordLength);
+        w.file.readRows(row, 1, c.before.data());
+        c.after = c.before;
+        change(c.after);
+        changes.push_back(std::move(c));
+    }
+    rewriteRows(w, changes);
+    return int(changes.size());
+}
+
+int updateRows(const std::string& folder, const sql::Statement& st)
+{
+    Writer w(requireTable(folder, st.table), st.table);
+    const Layout& layout = w.file.layout();
+    std::vector<std::pair<const Field*, const sql::Value*>> sets;
+    for (const auto& [column, value] : st.assignments) {
+        int i = layout.findField(column);
+        if (i < 0)
+            throw DbError("Table '" + st.table + "' has no column " + column + ".");
+        sets.emplace_back(&layout.fields[size_t(i)], &value);
+    }
+    return changeMatchingRows(w, st, [&](std::string& record) {
+        for (const auto& [field, value] : sets)
+            encodeValue(*value, *field, record.data() + field->offset, st.table);
+    });
+}
+
+int deleteRows(const std::string& folder, const sql::Statement& st)
+{
+    Writer w(requireTable(folder, st.table), st.table);
+    return changeMatchingRows(w, st, [](std::string& record) { record[0] = dbf::kDeleted; });
+}
+
+int executeStatement(const std::string& folder, const sql::Statement& st)
+{
+    switch (st.kind) {
+    case sql::Statement::CreateTable:
+        return createTable(folder, st);
+    case sql::Statement::DropTable:
+        return dropTable(folder, st);
+    case sql::Statement::Insert:
+        return insertRow(folder, st);
+    case sql::Statement::Update:
+        return updateRows(folder, st);
+    case sql::Statement::Delete:
+        return deleteRows(folder, st);
+    case sql::Statement::Select:
+        break;
+    }
+    return 0;
+}
+
+// The value of "Data Source" in a connection text. An unquoted value runs
+// to the next ";" that starts another "Key=" (so a folder may hold ";").
+std::string parseDataSource(const std::string& text)
+{
+    auto startsKey = [&](size_t p) {
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        size_t q = p;
+        while (q < text.size() && (std::isalnum(uint8_t(text[q])) || text[q] == ' ' || text[q] == '_' || text[q] == ':'))
+            ++q;
+        return q > p && q < text.size() && text[q] == '=';
+    };
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t p = pos;
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        size_t eq = text.find('=', p);
+        if (eq == std::string::npos)
+            break;
+        std::string key = trim(text.substr(p, eq - p));
+        size_t v = eq + 1;
+        while (v < text.size() && text[v] == ' ')
+            ++v;
+        std::string value;
+        size_t next;
+        if (v < text.size() && (text[v] == '"' || text[v] == '\'')) {
+            char q = text[v];
+            size_t i = v + 1;
+            while (i < text.size()) {
+                if (text[i] == q) {
+                    if (i + 1 < text.size() && text[i + 1] == q) {
+                        value.push_back(q);
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                value.push_back(text[i++]);
+            }
+            next = text.find(';', i);
+        } else {
+            next = v;
+            for (;;) {
+                next = text.find(';', next);
+                if (next == std::string::npos || startsKey(next + 1))
+                    break;
+                ++next;
+            }
+            value = trim(text.substr(v, next == std::string::npos ? std::string::npos : next - v));
+        }
+        if (sameText(key, "Data Source"))
+            return value;
+        if (next == std::string::npos)
+            break;
+        pos = next + 1;
+    }
+    return std::string();
+}
+
+} // namespace
+
+// ---- public helpers -------------------------------------------------------------
+
+std::string findTableFile(const std::string& folder, const std::string& fileName)
+{
+    if (fileName.empty() || fileName.find('/') != std::string::npos)
+        return std::string();
+    std::string exact = joinPath(folder, fileName);
+    struct stat st {};
+    if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return exact;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return std::string();
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() == fileName.size() || !std::all_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x80; }))
+            if (sameText(name, fileName))
+                found.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found) {
+        std::string path = joinPath(folder, name);
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return path;
+    }
+    return std::string();
+}
+
+std::string dbQuoteName(std::string_view name)
+{
+    if (sql::isPlainName(name))
+        return std::string(name);
+    std::string out = "[";
+    for (char c : name) {
+        out.push_back(c);
+        if (c == ']')
+            out.push_back(']');
+    }
+    out.push_back(']');
+    return out;
+}
+
+std::string sqlEscape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '\'')
+            out.push_back('\'');
+    }
+    return out;
+}
+
+// ---- DbConnection ---------------------------------------------------------------
+
+DbConnection::DbConnection() = default;
+
+DbConnection::DbConnection(std::string connectionString) : m_connectionString(std::move(connectionString)) {}
+
+DbConnection::~DbConnection()
+{
+    close();
+    for (DbQuery* q : std::vector<DbQuery*>(m_queries))
+        q->m_connection = nullptr;
+}
+
+void DbConnection::setConnectionString(std::string connectionString)
+{
+    close();
+    m_connectionString = std::move(connectionString);
+}
+
+std::string DbConnection::dataSource() const { return parseDataSource(m_connectionString); }
+
+void DbConnection::open()
+{
+    std::string folder = dataSource();
+    if (folder.empty())
+        throw DbFileError("The connection names no folder of tables (Data Source).");
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw DbFileError("The folder of tables '" + folder + "' does not exist.");
+    m_connected = true;
+}
+
+void DbConnection::close()
+{
+    for (DbQuery* q : std::vector<DbQuery*>(m_queries))
+        q->connectionClosing();
+    m_connected = false;
+}
+
+void DbConnection::attach(DbQuery* query)
+{
+    if (std::find(m_queries.begin(), m_queries.end(), query) == m_queries.end())
+        m_queries.push_back(query);
+}
+
+void DbConnection::detach(DbQuery* query)
+{
+    m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), query), m_queries.end());
+}
+
+// ---- DbQuery ------------------------------------------------------------------------
+
+struct DbQuery::Impl {
+    bool active = false;
+    std::string table;                       // as the statement names it
+    std::unique_ptr<TableFile> file;         // null for a computed result
+    Layout layout;                           // of the file, or of the computed row
+    std::vector<int> columns;                // result column -> layout field
+    std::unordered_map<std::string, int> byName;
+
+    bool allRows = true;                     // rows [0, end) of the file
+    uint32_t end = 0;
+    std::vector<uint32_t> rows;              // otherwise these rows
+    std::string computed;                    // the one row of a computed result
+
+    // Cursor: a row of the file (allRows) or an index into rows; -1 before
+    // the first; end / rows.size() after the last.
+    int64_t cur = -1;
+    int64_t count = -1;                      // rows of the result, once counted
+
+    std::vector<char> buffer;                // rows [bufFirst, bufFirst + bufCount)
+    uint32_t bufFirst = 0;
+    uint32_t bufCount = 0;
+
+    bool appending = false;
+    std::string newRecord;
+
+    int64_t limit() const { return allRows ? int64_t(end) : int64_t(rows.size()); }
+    uint32_t physical(int64_t pos) const { return allRows ? uint32_t(pos) : rows[size_t(pos)]; }
+
+    const char* record(uint32_t row)
+    {
+        if (!file)
+            return computed.data();
+        if (row < bufFirst || row >= bufFirst + bufCount) {
+            uint32_t n = 1;
+            if (allRows)
+                n = std::min<uint32_t>(rowsPerChunk(layout), end - row);
+            buffer.resize(size_t(n) * layout.recordLength);
+            dbf::FileLock lock(*file, false);
+            file->readRows(row, n, buffer.data());
+            bufFirst = row;
+            bufCount = n;
+        }
+        return buffer.data() + size_t(row - bufFirst) * layout.recordLength;
+    }
+
+    bool live(int64_t pos) { return record(physical(pos))[0] != dbf::kDeleted; }
+
+    void forward(int64_t from)
+    {
+        int64_t n = limit();
+        cur = from;
+        while (cur < n && !live(cur))
+            ++cur;
+        if (cur > n)
+            cur = n;
+    }
+
+    void backward(int64_t from)
+    {
+        cur = from;
+        while (cur >= 0 && !live(cur))
+            --cur;
+        if (cur < -1)
+            cur = -1;
+    }
+
+    void reset()
+    {
+        active = false;
+        file.reset();
+        layout = Layout();
+        columns.clear();
+        byName.clear();
+        rows.clear();
+        computed.clear();
+        buffer.clear();
+        bufFirst = bufCount = 0;
+        cur = -1;
+        count = -1;
+        appending = false;
+        newRecord.clear();
+    }
+};
+
+DbQuery::DbQuery(DbConnection* connection) : m_impl(std::make_unique<Impl>())
+{
+    setConnection(connection);
+}
+
+DbQuery::~DbQuery()
+{
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void DbQuery::setConnection(DbConnection* connection)
+{
+    close();
+    if (m_connection)
+        m_connection->detach(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->attach(this);
+}
+
+void DbQuery::connectionClosing() { close(); }
+
+void DbQuery::clearSql()
+{
+    close();
+    m_sql.clear();
+}
+
+void DbQuery::addSql(const std::string& line)
+{
+    close();
+    m_sql.push_back(line);
+}
+
+void DbQuery::setSql(const std::string& text)
+{
+    close();
+    m_sql.assign(1, text);
+}
+
+std::string DbQuery::sqlText() const
+{
+    std::string text;
+    for (size_t i = 0; i < m_sql.size(); ++i) {
+        if (i > 0)
+            text.push_back(' ');
+        text += m_sql[i];
+    }
+    return text;
+}
+
+void DbQuery::open()
+{
+    close();
+    std::string text = sqlText();
+    sql::Statement st = sql::parse(text);
+    if (st.kind != sql::Statement::Select)
+        throw DbSyntaxError("The statement \"" + text + "\" returns no rows; it cannot be opened as a query.");
+    std::string folder = requireFolder(m_connection);
+    std::string path = requireTable(folder, st.table);
+    recoverIfNeeded(path, st.table);
+
+    Impl& q = *m_impl;
+    auto file = std::make_unique<TableFile>(path, st.table, false);
+    {
+        dbf::FileLock lock(*file, false);
+        file->readHeader();
+        const Layout& layout = file->layout();
+        std::optional<Match> match;
+        if (st.where)
+            match = makeMatch(layout, *st.where, st.table);
+        if (st.projection == sql::Statement::MaxOf) {
+            int column = layout.findField(st.column);
+            if (column < 0)
+                throw DbError("Table '" + st.table + "' has no column " + st.column + ".");
+            const Field& f = layout.fields[size_t(column)];
+            if (!dbf::indexable(f))
+                throw DbError("max() needs a NUMBER or DATE column; " + f.name + " of table '" + st.table + "' is not one.");
+            bool any = false;
+            double max = 0;
+            if (match) {
+                for (uint32_t row : findRows(*file, *match)) {
+                    std::string record(layout.recordLength, '\0');
+                    file->readRows(row, 1, record.data());
+                    double v = 0;
+                    if (dbf::indexKey(f, record.data(), v, st.table) && (!any || v > max)) {
+                        max = v;
+                        any = true;
+                    }
+                }
+            } else {
+                auto& cache = dbf::IndexCache::instance();
+                if (!cache.maximum(file->stamp(), column, any, max)) {
+                    buildIndex(*file, column);
+                    cache.maximum(file->stamp(), column, any, max);
+                }
+            }
+            Field out;
+            out.name = kScalarColumn;
+            out.key = dbf::nameKey(out.name);
+            out.type = f.type == 'D' ? 'D' : 'N';
+            out.width = f.type == 'D' ? 8 : dbf::kNumberWidth;
+            out.decimals = f.type == 'D' ? 0 : dbf::kNumberDecimals;
+            out.offset = 1;
+            q.layout.fields.push_back(out);
+            q.layout.recordLength = 1 + out.width;
+            q.computed.assign(q.layout.recordLength, ' ');
+            if (any) {
+                dbf::Context ctx{st.table, out.name};
+                if (out.type == 'D')
+                    dbf::encodeDate(max, out, q.computed.data() + 1, ctx);
+                else
+                    dbf::encodeNumber(max, out, q.computed.data() + 1, ctx);
+            }
+            q.columns.push_back(0);
+            q.allRows = false;
+            q.rows.push_back(0);
+        } else {
+            q.layout = layout;
+            if (st.projection == sql::Statement::OneColumn) {
+                int column = layout.findField(st.column);
+                if (column < 0)
+                    throw DbError("Table '" + st.table + "' has no column " + st.column + ".");
+                q.columns.push_back(column);
+            } else {
+                for (size_t i = 0; i < layout.fields.size(); ++i)
+                    q.columns.push_back(int(i));
+            }
+            if (match) {
+                q.allRows = false;
+                q.rows = findRows(*file, *match);
+            } else {
+                q.allRows = true;
+                q.end = file->rowCount();
+            }
+            q.file = std::move(file);
+        }
+    }
+    for (size_t i = 0; i < q.columns.size(); ++i)
+        q.byName.emplace(q.layout.fields[size_t(q.columns[i])].key, int(i));
+    q.table = st.table;
+    q.active = true;
+    try {
+        q.forward(0);
+    } catch (...) {
+        q.reset();
+        throw;
+    }
+}
+
+void DbQuery::close() { m_impl->reset(); }
+
+bool DbQuery::active() const { return m_impl->active; }
+
+int DbQuery::execSql()
+{
+    close();
+    std::string text = sqlText();
+    sql::Statement st = sql::parse(text);
+    if (st.kind == sql::Statement::Select) {
+        open();
+        close();
+        return 0;
+    }
+    return executeStatement(requireFolder(m_connection), st);
+}
+
+int DbQuery::recordCount()
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; open it before asking for its rows.");
+    if (q.count < 0) {
+        int64_t n = 0;
+        for (int64_t pos = 0; pos < q.limit(); ++pos)
+            if (q.live(pos))
+                ++n;
+        q.count = n;
+    }
+    return int(q.count);
+}
+
+void DbQuery::first()
+{
+    if (!m_impl->active)
+        throw DbError("The query is closed; open it before moving through its rows.");
+    m_impl->forward(0);
+}
+
+void DbQuery::next()
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; open it before moving through its rows.");
+    if (q.cur < q.limit())
+        q.forward(q.cur + 1);
+}
+
+void DbQuery::moveBy(int rows)
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; open it before moving through its rows.");
+    for (; rows > 0 && q.cur < q.limit(); --rows)
+        q.forward(q.cur + 1);
+    for (; rows < 0 && q.cur >= 0; ++rows)
+        q.backward(std::min(q.cur, q.limit()) - 1);
+}
+
+bool DbQuery::eof() const
+{
+    const Impl& q = *m_impl;
+    return !q.active || q.cur >= q.limit();
+}
+
+bool DbQuery::bof() const
+{
+    const Impl& q = *m_impl;
+    return !q.active || q.cur < 0 || q.limit() == 0;
+}
+
+int DbQuery::fieldCount() const { return int(m_impl->columns.size()); }
+
+DbField DbQuery::fieldByName(std::string_view name)
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; field " + std::string(name) + " cannot be read.");
+    auto it = q.byName.find(dbf::nameKey(name));
+    if (it == q.byName.end())
+        throw DbError("Field " + std::string(name) + " not found in the result of table '" + q.table + "'.");
+    return DbField(this, it->second);
+}
+
+DbField DbQuery::field(int index)
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; its fields cannot be read.");
+    if (index < 0 || index >= int(q.columns.size()))
+        throw DbError("The result of table '" + q.table + "' has no field number " + std::to_string(index) + ".");
+    return DbField(this, index);
+}
+
+void DbQuery::append()
+{
+    Impl& q = *m_impl;
+    if (!q.active || !q.file || q.columns.size() != q.layout.fields.size())
+        throw DbError("Rows can be appended only to an open \"select * from\" result.");
+    q.newRecord.assign(q.layout.recordLength, ' ');
+    q.appending = true;
+}
+
+void DbQuery::post()
+{
+    Impl& q = *m_impl;
+    if (!q.active || !q.appending)
+        throw DbError("There is no new row to store in table '" + q.table + "'.");
+    Writer w(q.file->path(), q.table);
+    if (!w.file.layout().sameColumns(q.layout))
+        throw DbError("The columns of table '" + q.table + "' were changed while it was open; the row was not stored.");
+    uint32_t row = appendRow(w, q.newRecord);
+    q.appending = false;
+    q.newRecord.clear();
+    q.bufCount = 0;
+    if (q.allRows) {
+        q.end = std::max(q.end, row + 1);
+        q.cur = row;
+    } else {
+        q.rows.push_back(row);
+        q.cur = int64_t(q.rows.size()) - 1;
+    }
+    q.count = -1;
+}
+
+void DbQuery::cancel()
+{
+    m_impl->appending = false;
+    m_impl->newRecord.clear();
+}
+
+bool DbQuery::appending() const { return m_impl->appending; }
+
+// ---- DbField ------------------------------------------------------------------------
+
+namespace {
+
+struct FieldAccess {
+    const Field& field;
+    std::string_view raw;
+    const std::string& table;
+};
+
+} // namespace
+
+static FieldAccess fieldAccess(DbQuery::Impl& q, int index)
+{
+    if (!q.active)
+        throw DbError("The query is closed; its fields cannot be read.");
+    const Field& f = q.layout.fields[size_t(q.columns[size_t(index)])];
+    const char* record;
+    if (q.appending) {
+        record = q.newRecord.data();
+    } else {
+        if (q.cur < 0 || q.cur >= q.limit())
+            throw DbError("Table '" + q.table + "' has no current row to read field " + f.name
+                          + " from (the end of the rows was reached).");
+        record = q.record(q.physical(q.cur));
+    }
+    return FieldAccess{f, std::string_view(record + f.offset, f.width), q.table};
+}
+
+const std::string& DbField::name() const
+{
+    auto& q = *m_query->m_impl;
+    return q.layout.fields[size_t(q.columns[size_t(m_index)])].name;
+}
+
+DbFieldType DbField::type() const
+{
+    auto& q = *m_query->m_impl;
+    switch (q.layout.fields[size_t(q.columns[size_t(m_index)])].type) {
+    case 'C':
+        return DbFieldType::Char;
+    case 'D':
+        return DbFieldType::Date;
+    case 'L':
+        return DbFieldType::Logical;
+    default:
+        return DbFieldType::Number;
+    }
+}
+
+int DbField::size() const
+{
+    auto& q = *m_query->m_impl;
+    const Field& f = q.layout.fields[size_t(q.columns[size_t(m_index)])];
+    return f.type == 'C' ? int(f.width) : 0;
+}
+
+bool DbField::isNull() const
+{
+    FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
+    switch (a.field.type) {
+    case 'D':
+        return dbf::isBlank(a.raw) || a.raw == "00000000";
+    case 'N':
+    case 'F': {
+        double v = 0;
+        return !dbf::decodeNumber(a.raw, v, dbf::Context{a.table, a.field.name});
+    }
+    default:
+        return dbf::isBlank(a.raw);
+    }
+}
+
+namespace {
+
+// A field as a number: CHAR by its text (a date text when asked for a
+// date), DATE by its day count, LOGICAL as 1 or 0; an empty field is 0.
+double numericValue(const FieldAccess& a, bool dateText)
+{
+    dbf::Context ctx{a.table, a.field.name};
+    double v = 0;
+    switch (a.field.type) {
+    case 'C': {
+        std::string text = dbf::decodeChar(a.raw);
+        if (trim(text).empty())
+            return 0;
+        bool ok = dateText ? tryStrToDateTime(text, v) : parseNumberText(text, v);
+        if (!ok)
+            throw DbValueError("'" + text + "' in the " + columnOf(a.field, a.table) + " is not a "
+                               + (dateText ? "date." : "number."));
+        return v;
+    }
+    case 'D':
+        return dbf::decodeDate(a.raw, v, ctx) ? v : 0;
+    case 'L': {
+        bool b = false;
+        return dbf::decodeLogical(a.raw, b) && b ? 1 : 0;
+    }
+    default:
+        return dbf::decodeNumber(a.raw, v, ctx) ? v : 0;
+    }
+}
+
+} // namespace
+
+int32_t DbField::asInteger() const
+{
+    FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
+    int32_t i = 0;
+    if (a.field.type == 'C' && tryStrToInt(dbf::decodeChar(a.raw), i))
+        return i;
+    return roundToInt(numericValue(a, false), a.field, a.table);
+}
+
+double DbField::asFloat() const
+{
+    return numericValue(fieldAccess(*m_query->m_impl, m_index), false);
+}
+
+std::string DbField::asString() const
+{
+    FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
+    dbf::Context ctx{a.table, a.field.name};
+    switch (a.field.type) {
+    case 'C':
+        return dbf::decodeChar(a.raw);
+    case 'D': {
+        TDateTime v = 0;
+        return dbf::decodeDate(a.raw, v, ctx) ? dateToStr(v) : std::string();
+    }
+    case 'L': {
+        bool b = false;
+        return dbf::decodeLogical(a.raw, b) ? (b ? "True" : "False") : std::string();
+    }
+    default: {
+        double v = 0;
+        return dbf::decodeNumber(a.raw, v, ctx) ? shortestDecimal(v, separator()) : std::string();
+    }
+    }
+}
+
+TDateTime DbField::asDateTime() const
+{
+    FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
+    if (a.field.type == 'L')
+        throw DbValueError("The logical " + columnOf(a.field, a.table) + " cannot be read as a date.");
+    return numericValue(a, true);
+}
+
+namespace {
+
+// The field of the row being appended, for a setter.
+std::pair<const Field*, char*> target(DbQuery::Impl& q, int index, const std::string& name)
+{
+    if (!q.active || !q.appending)
+        throw DbError("Field " + name + " of table '" + q.table
+                      + "' can be set only on a new row (append it first).");
+    const Field& f = q.layout.fields[size_t(q.columns[size_t(index)])];
+    return {&f, q.newRecord.data() + f.offset};
+}
+
+} // namespace
+
+void DbField::setAsInteger(int32_t value)
+{
+    auto& q = *m_query->m_impl;
+    auto [f, out] = target(q, m_index, name());
+    if (f->type == 'C')
+        dbf::encodeChar(intToStr(value), *f, out, dbf::Context{q.table, f->name});
+    else
+        encodeNumeric(double(value), *f, out, q.table);
+}
+
+void DbField::setAsFloat(double value)
+{
+    auto& q = *m_query->m_impl;
+    auto [f, out] = target(q, m_index, name());
+    encodeNumeric(value, *f, out, q.table);
+}
+
+void DbField::setAsString(const std::string& value)
+{
+    auto& q = *m_query->m_impl;
+    auto [f, out] = target(q, m_index, name());
+    encodeText(value, *f, out, q.table);
+}
+
+void DbField::setAsDateTime(TDateTime value)
+{
+    auto& q = *m_query->m_impl;
+    auto [f, out] = target(q, m_index, name());
+    if (f->type == 'C')
+        dbf::encodeChar(dateTimeToStr(value), *f, out, dbf::Context{q.table, f->name});
+    else
+        encodeNumeric(value, *f, out, q.table);
+}
+
+void DbField::clear()
+{
+    auto& q = *m_query->m_impl;
+    auto [f, out] = target(q, m_index, name());
+    dbf::encodeBlank(*f, out);
+}
+
+// ---- DbCommand --------------------------------------------------------------------
+
+DbCommand::DbCommand(DbConnection* connection) : m_connection(connection) {}
+
+int DbCommand::execute()
+{
+    sql::Statement st = sql::parse(m_text);
+    std::string folder = requireFolder(m_connection);
+    if (st.kind == sql::Statement::Select) {
+        DbQuery query(m_connection);
+        query.setSql(m_text);
+        query.open();
+        return 0;
+    }
+    return executeStatement(folder, st);
+}
+
+} // namespace plat

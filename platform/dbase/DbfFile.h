@@ -1,0 +1,190 @@
+#pragma once
+// dBase III/IV table files: the header, the encoding of field values, the
+// file lock and the write journal. Internal to the table access layer.
+//
+// File layout: a 32-byte header (version, date of last change, row count,
+// header length, row length, language driver at byte 29), one 32-byte
+// descriptor per column, 0x0D, then the rows (a deletion flag, ' ' or
+// '*', followed by the fields as fixed-width text) and a final 0x1A.
+// Bytes 16-19 of the header (reserved for multi-user dBase) hold a change
+// counter that this engine raises on every write, so that its lookup
+// cache notices changes made by other processes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/core/DateTime.h"
+
+namespace plat::dbf {
+
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr int kMaxFields = 255;
+constexpr int kMaxCharWidth = 254;
+constexpr int kNumberWidth = 24;      // NUMBER columns: N(24,15), as GDAL writes reals
+constexpr int kNumberDecimals = 15;
+constexpr uint8_t kLanguageDriver1251 = 0xC9;
+constexpr char kLive = ' ';
+constexpr char kDeleted = '*';
+
+struct Field {
+    std::string name;       // UTF-8
+    std::string key;        // name for lookups (upper case)
+    char type = 'C';        // 'C', 'N', 'F', 'D', 'L'
+    uint32_t offset = 0;    // from the start of the row (the deletion flag is byte 0)
+    uint32_t width = 0;
+    uint32_t decimals = 0;
+};
+
+struct Layout {
+    uint8_t version = 0x03;
+    uint8_t languageDriver = kLanguageDriver1251;
+    uint32_t headerLength = 0;
+    uint32_t recordLength = 0;
+    std::vector<Field> fields;
+
+    int findField(std::string_view name) const; // -1 when none; any letter case
+    bool sameColumns(const Layout& other) const;
+};
+
+// Upper-case form of a column or table name for lookups.
+std::string nameKey(std::string_view name);
+
+// ---- values -------------------------------------------------------------
+// Decoding never throws for an empty field: it reports null. Malformed
+// contents raise DbValueError naming the column and the table.
+
+struct Context {                // for messages
+    std::string_view table;
+    std::string_view column;
+};
+
+bool isBlank(std::string_view raw);
+std::string decodeChar(std::string_view raw);                          // trailing blanks dropped
+bool decodeNumber(std::string_view raw, double& value, const Context& ctx); // false: empty
+bool decodeDate(std::string_view raw, TDateTime& value, const Context& ctx);
+bool decodeLogical(std::string_view raw, bool& value);
+
+// Encoders write exactly field.width bytes at out.
+void encodeChar(std::string_view utf8, const Field& field, char* out, const Context& ctx);
+void encodeNumber(double value, const Field& field, char* out, const Context& ctx);
+void encodeDate(TDateTime value, const Field& field, char* out, const Context& ctx);
+void encodeLogical(bool value, const Field& field, char* out);
+void encodeBlank(const Field& field, char* out);
+
+// ---- files ---------------------------------------------------------------
+
+// Identity and state of a table file, for the lookup cache.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    uint32_t rowCount = 0;
+    uint32_t changeCounter = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+// An open table file. Readers open it read-only and lock it shared for
+// each read; writers open it read-write and lock it exclusively for one
+// statement.
+class TableFile {
+public:
+    // Throws DbFileError when the file cannot be opened. Does not read the
+    // header yet.
+    TableFile(std::string path, std::string table, bool forWrite);
+    ~TableFile();
+    TableFile(const TableFile&) = delete;
+    TableFile& operator=(const TableFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    const std::string& table() const { return m_table; }
+    int fd() const { return m_fd; }
+
+    // Reads and checks the header (the caller holds a lock). Throws
+    // DbFileError naming the file when it is damaged or truncated.
+    void readHeader();
+    const Layout& layout() const { return m_layout; }
+    uint32_t rowCount() const { return m_rowCount; }
+    uint32_t changeCounter() const { return m_changeCounter; }
+    Stamp stamp() const;             // fstat + header state
+
+    // Reads rows [first, first + count) into buffer (count * recordLength bytes).
+    void readRows(uint32_t first, uint32_t count, char* buffer) const;
+
+    // Writers (exclusive lock held): raw writes, header update.
+    void writeAt(uint64_t offset, const char* data, size_t size) const;
+    // Writes the date of last change, the row count and a raised change counter.
+    void writeHeaderState(uint32_t rowCount);
+    uint64_t rowOffset(uint32_t row) const {
+        return uint64_t(m_layout.headerLength) + uint64_t(row) * m_layout.recordLength;
+    }
+
+private:
+    std::string m_path;
+    std::string m_table;
+    int m_fd = -1;
+    Layout m_layout;
+    uint32_t m_rowCount = 0;
+    uint32_t m_changeCounter = 0;
+};
+
+// flock() held for a scope. Waits up to 10 seconds, then throws
+// DbFileError "table is locked by another program".
+class FileLock {
+public:
+    FileLock(const TableFile& file, bool exclusive);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+// The header bytes of a new, empty table with these columns.
+std::string newTableImage(const std::vector<Field>& fields);
+// Fills offsets and keys of column definitions; checks names and widths.
+void completeLayout(std::vector<Field>& fields, std::string_view table);
+
+// ---- journal ------------------------------------------------------------
+// Before a writer changes bytes in place it saves their old contents to
+// "<file>-journal"; when the statement is done it removes the journal. A
+// journal found later belongs to a writer that died: its old bytes are
+// put back (a journal cut short is simply removed, the table was not yet
+// touched).
+
+std::string journalPath(const std::string& tablePath);
+
+class Journal {
+public:
+    explicit Journal(const TableFile& file) : m_file(file) {}
+    void save(uint64_t offset, size_t size); // reads the current bytes
+    void commitToDisk();                     // writes the journal file
+    void finish();                           // removes it
+private:
+    const TableFile& m_file;
+    std::string m_entries;
+    uint32_t m_count = 0;
+};
+
+// Restores from a journal left by a dead writer (exclusive lock held).
+void recoverJournal(const TableFile& file);
+// True when the table has a journal to recover.
+bool journalExists(const std::string& tablePath);
+
+// ---- crash points (tests) ----------------------------------------------
+// Called at the points where an interrupted writer leaves the file in an
+// intermediate state; tests make the process die there.
+// How long a statement waits for a lock held by another process (tests
+// shorten it).
+void setLockTimeoutMs(int ms);
+
+using CrashPointHandler = void (*)(const char* point);
+void setCrashPointHandler(CrashPointHandler handler);
+void crashPoint(const char* point);
+
+} // namespace plat::dbf

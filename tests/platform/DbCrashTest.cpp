@@ -1,0 +1,269 @@
+// A process killed in the middle of a statement leaves a table that opens
+// with every earlier row intact and the statement wholly done or not at
+// all. Children are forked and killed: at each point where a writer
+// leaves the file half changed, and at random moments of a busy writer.
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DbTestSupport.h"
+#include "platform/dbase/DbfFile.h"
+
+namespace {
+
+// Rows of the test table are a function of (id, version), wide enough to
+// span memory pages, so a half-written row cannot pass for a whole one.
+struct Row {
+    int id;
+    int version;
+    bool operator==(const Row&) const = default;
+};
+using State = std::vector<Row>;
+
+std::string fill(const Row& r, int column)
+{
+    return std::string(200, char('a' + (r.id * 7 + r.version * 3 + column) % 26));
+}
+
+std::string rowValues(const Row& r)
+{
+    std::string v = std::to_string(r.id) + ", " + std::to_string(r.id * 1000 + r.version) + ", 'строка " +
+                    std::to_string(r.id) + "." + std::to_string(r.version) + "', '0" + std::to_string(1 + r.version % 28) +
+                    ".02.2024'";
+    for (int c = 0; c < 6; ++c)
+        v += ", '" + fill(r, c) + "'";
+    return v;
+}
+
+const char* kCreate = "create table t (ID NUMBER, V NUMBER, NAME CHAR(30), D DATE, F0 CHAR(200), F1 CHAR(200), "
+                      "F2 CHAR(200), F3 CHAR(200), F4 CHAR(200), F5 CHAR(200))";
+
+// The table as the engine reads it; every row must be one whole version.
+State readState(dbtest::Db& db)
+{
+    State state;
+    plat::DbQuery q(&db.connection);
+    q.setSql("select * from t");
+    q.open();
+    for (; !q.eof(); q.next()) {
+        int id = q.fieldByName("ID").asInteger();
+        int version = q.fieldByName("V").asInteger() - id * 1000;
+        Row r{id, version};
+        bool whole = q.fieldByName("NAME").asString() == "строка " + std::to_string(id) + "." + std::to_string(version);
+        for (int c = 0; c < 6; ++c)
+            whole = whole && q.fieldByName("F" + std::to_string(c)).asString() == fill(r, c);
+        EXPECT_TRUE(whole) << "row " << id << " is torn";
+        state.push_back(r);
+    }
+    // Every row is found again by its ID (the lookup cache must notice
+    // what the dead child did).
+    for (const Row& r : state) {
+        q.setSql("select * from t where ID = " + std::to_string(r.id));
+        q.open();
+        EXPECT_EQ(q.recordCount(), 1) << "ID " << r.id;
+        EXPECT_EQ(q.fieldByName("V").asInteger(), r.id * 1000 + r.version);
+    }
+    return state;
+}
+
+struct Op {
+    enum Kind { Insert, Append, Update, Delete } kind;
+    Row row;
+};
+
+void applyOp(State& s, const Op& op)
+{
+    switch (op.kind) {
+    case Op::Insert:
+    case Op::Append:
+        s.push_back(op.row);
+        break;
+    case Op::Update:
+        for (Row& r : s)
+            if (r.id == op.row.id)
+                r.version = op.row.version;
+        break;
+    case Op::Delete:
+        std::erase_if(s, [&](const Row& r) { return r.id == op.row.id; });
+        break;
+    }
+}
+
+void perform(dbtest::Db& db, const Op& op)
+{
+    const Row& r = op.row;
+    switch (op.kind) {
+    case Op::Insert:
+        db.exec("insert into t values(" + rowValues(r) + ")");
+        break;
+    case Op::Append: {
+        plat::DbQuery q(&db.connection);
+        q.setSql("select * from t");
+        q.open();
+        q.append();
+        q.fieldByName("ID").setAsInteger(r.id);
+        q.fieldByName("V").setAsInteger(r.id * 1000 + r.version);
+        q.fieldByName("NAME").setAsString("строка " + std::to_string(r.id) + "." + std::to_string(r.version));
+        q.fieldByName("D").setAsString("01.01.2024");
+        for (int c = 0; c < 6; ++c)
+            q.fieldByName("F" + std::to_string(c)).setAsString(fill(r, c));
+        q.post();
+        break;
+    }
+    case Op::Update: {
+        std::string set = "V = " + std::to_string(r.id * 1000 + r.version) + ", NAME = 'строка " + std::to_string(r.id)
+                          + "." + std::to_string(r.version) + "'";
+        for (int c = 0; c < 6; ++c)
+            set += ", F" + std::to_string(c) + " = '" + fill(r, c) + "'";
+        db.exec("update t set " + set + " where ID = " + std::to_string(r.id));
+        break;
+    }
+    case Op::Delete:
+        db.exec("delete from t where ID = " + std::to_string(r.id));
+        break;
+    }
+}
+
+const char* g_crashAt = nullptr;
+void dieAt(const char* point)
+{
+    if (g_crashAt && std::strcmp(point, g_crashAt) == 0)
+        ::raise(SIGKILL);
+}
+
+// Runs the action in a child process; true when the child was killed.
+bool killedInChild(const std::function<void()>& action)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            action();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+} // namespace
+
+TEST(DbCrash, EveryInterruptedStatementLeavesTheTableAsItWas)
+{
+    struct Case {
+        const char* point;
+        Op op;
+    } cases[] = {
+        {"row-appended", {Op::Insert, {10, 0}}},
+        {"row-appended", {Op::Append, {10, 0}}},
+        {"journal-written", {Op::Update, {2, 5}}},
+        {"rows-changed", {Op::Update, {2, 5}}},
+        {"journal-written", {Op::Delete, {2, 0}}},
+        {"rows-changed", {Op::Delete, {2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        dbtest::Db db;
+        db.exec(kCreate);
+        State before;
+        for (int id = 1; id <= 3; ++id) {
+            Op op{Op::Insert, {id, 0}};
+            perform(db, op);
+            applyOp(before, op);
+        }
+        ASSERT_EQ(readState(db), before);
+        EXPECT_TRUE(killedInChild([&] {
+            g_crashAt = c.point;
+            plat::dbf::setCrashPointHandler(dieAt);
+            perform(db, c.op);
+        }));
+        EXPECT_EQ(readState(db), before);
+        EXPECT_FALSE(std::filesystem::exists(db.folder.file("t.dbf-journal")));
+        // The table takes the same statement afterwards.
+        perform(db, c.op);
+        applyOp(before, c.op);
+        EXPECT_EQ(readState(db), before);
+    }
+}
+
+TEST(DbCrash, AnInterruptedCreateLeavesNoTable)
+{
+    dbtest::Db db;
+    EXPECT_TRUE(killedInChild([&] {
+        g_crashAt = "table-written";
+        plat::dbf::setCrashPointHandler(dieAt);
+        db.exec(kCreate);
+    }));
+    EXPECT_THROW(db.rows("select * from t"), plat::DbFileError);
+    db.exec(kCreate);
+    EXPECT_TRUE(db.rows("select * from t").empty());
+}
+
+TEST(DbCrash, AWriterKilledAtRandomMomentsNeverLosesARow)
+{
+    dbtest::Db db;
+    db.exec(kCreate);
+    State state;
+    std::mt19937 random(20240312);
+    int nextId = 1;
+    int killedMidway = 0;
+    for (int round = 0; round < 40; ++round) {
+        // The child's work, planned from the table as it is now.
+        std::vector<Op> ops;
+        std::vector<State> states{state};
+        State s = state;
+        for (int i = 0; i < 400; ++i) {
+            Op op{Op::Insert, {0, 0}};
+            int pick = int(random() % 10);
+            if (s.empty() || pick < 4) {
+                op = Op{pick % 2 ? Op::Insert : Op::Append, {nextId++, 0}};
+            } else {
+                Row r = s[random() % s.size()];
+                op = pick < 8 ? Op{Op::Update, {r.id, r.version + 1}} : Op{Op::Delete, r};
+            }
+            applyOp(s, op);
+            ops.push_back(op);
+            states.push_back(s);
+        }
+        int pipeFd[2];
+        ASSERT_EQ(::pipe(pipeFd), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFd[0]);
+            for (const Op& op : ops) {
+                perform(db, op);
+                char done = 1;
+                if (::write(pipeFd[1], &done, 1) != 1)
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        ::close(pipeFd[1]);
+        ::usleep(useconds_t(200 + random() % 4000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        size_t completed = 0;
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0)
+            completed += size_t(n);
+        ::close(pipeFd[0]);
+
+        State actual = readState(db);
+        ASSERT_LE(completed, ops.size());
+        bool asBefore = actual == states[completed];
+        bool asAfter = completed < ops.size() && actual == states[completed + 1];
+        ASSERT_TRUE(asBefore || asAfter) << "round " << round << ": " << completed << " statements were done";
+        killedMidway += completed < ops.size();
+        state = actual;
+    }
+    // The kills did land in the middle of the work.
+    EXPECT_GT(killedMidway, 30);
+}

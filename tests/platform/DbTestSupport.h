@@ -1,0 +1,45 @@
+#pragma once
+// Helpers of the table access tests: a connection over a temporary
+// folder, statements in one call, whole results as texts.
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "platform/dbase/Database.h"
+
+namespace dbtest {
+
+inline std::string connectionText(const std::string& folder)
+{
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder + ";Extended Properties=dBASE 5.0";
+}
+
+struct Db {
+    testsupport::TempFolder folder{"sonaris-db"};
+    plat::DbConnection connection{connectionText(folder.slash())};
+
+    int exec(const std::string& statement)
+    {
+        plat::DbCommand command(&connection);
+        command.setCommandText(statement);
+        return command.execute();
+    }
+
+    // Every row of a select, each column read as text.
+    std::vector<std::vector<std::string>> rows(const std::string& select)
+    {
+        plat::DbQuery q(&connection);
+        q.setSql(select);
+        q.open();
+        std::vector<std::vector<std::string>> out;
+        for (; !q.eof(); q.next()) {
+            std::vector<std::string> row;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                row.push_back(q.field(i).asString());
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+};
+
+} // namespace dbtest
