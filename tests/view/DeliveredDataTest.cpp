@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Definitions.h"
+#include "platform/core/IniFile.h"
 
 namespace {
 
@@ -81,4 +82,18 @@ TEST(DeliveredData, TheHelpStartPageIsStagedAndItsLinksResolve)
         ++links;
     }
     EXPECT_GE(links, 7);
+}
+
+TEST(DeliveredData, EveryFoodHasAPortionHintInGrams)
+{
+    const plat::IniFile hints(stage().toStdString() + "/WeightHints.ini");
+    for (int food = 1; food <= g_ProductCount; ++food) {
+        const std::string hint = hints.readString("WeightHints", "WH" + std::to_string(food), "");
+        SCOPED_TRACE(food);
+        EXPECT_FALSE(hint.empty());
+        // A household measure with its weight: "1 ломтик черного хлеба = 30 г".
+        EXPECT_NE(hint.find(" = "), std::string::npos) << hint;
+        EXPECT_NE(hint.find(" г"), std::string::npos) << hint;
+    }
+    EXPECT_EQ(hints.readSection("WeightHints").size(), static_cast<size_t>(g_ProductCount));
 }
