@@ -1,6 +1,7 @@
 // The data delivered beside the program, as the build stages it.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -86,14 +87,24 @@ TEST(DeliveredData, TheHelpStartPageIsStagedAndItsLinksResolve)
 
 TEST(DeliveredData, EveryFoodHasAPortionHintInGrams)
 {
-    const plat::IniFile hints(stage().toStdString() + "/WeightHints.ini");
+    // The program loads the hints from the folder current at start-up: the
+    // staged installation's.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(stage()));
+    const bool loaded = LoadConstants();
+    QDir::setCurrent(before);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(g_WeightHints);
     for (int food = 1; food <= g_ProductCount; ++food) {
-        const std::string hint = hints.readString("WeightHints", "WH" + std::to_string(food), "");
+        const std::string& hint = (*g_WeightHints)[food - 1];
         SCOPED_TRACE(food);
         EXPECT_FALSE(hint.empty());
         // A household measure with its weight: "1 ломтик черного хлеба = 30 г".
         EXPECT_NE(hint.find(" = "), std::string::npos) << hint;
         EXPECT_NE(hint.find(" г"), std::string::npos) << hint;
     }
-    EXPECT_EQ(hints.readSection("WeightHints").size(), static_cast<size_t>(g_ProductCount));
+    g_WeightHints.reset();
+    // No key beyond the 72 (a misspelt key would leave its food's hint empty).
+    const plat::IniFile file(stage().toStdString() + "/WeightHints.ini");
+    EXPECT_EQ(file.readSection("WeightHints").size(), static_cast<size_t>(g_ProductCount));
 }
