@@ -20,13 +20,16 @@ TUpDown::TUpDown(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     PrevButton = new QToolButton(this);
     PrevButton->setObjectName(QStringLiteral("PrevButton"));
-    PrevButton->setArrowType(Qt::LeftArrow);
+    PrevButton->setText(QStringLiteral("◀"));
     NextButton = new QToolButton(this);
     NextButton->setObjectName(QStringLiteral("NextButton"));
-    NextButton->setArrowType(Qt::RightArrow);
+    NextButton->setText(QStringLiteral("▶"));
     for (QToolButton* b : {PrevButton, NextButton}) {
         // Keys go to the form that holds the control, not to the arrows.
         b->setFocusPolicy(Qt::NoFocus);
+        QFont arrows = b->font();
+        arrows.setPixelSize(18);
+        b->setFont(arrows);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(b);
     }
