@@ -1,0 +1,373 @@
+#include "Snanketybase.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cctype>
+
+#include "Definitions.h"
+#include "platform/com/Com.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Codepage.h"
+#include "platform/core/Convert.h"
+#include "platform/core/DateTime.h"
+#include "platform/ui/MessageBox.h"
+
+namespace {
+
+// Activity columns in table order: elements 0 to 5 of the work, the
+// other-time and the day-off arrays.
+const char* const kWorkColumns[6] = {"WORKDAY", "WORKVHARD", "WORKHARD", "WORKNORMAL", "WORKEASY", "WORKREST"};
+const char* const kOtherColumns[6] = {"OTHERPATH", "OTHERVHARD", "OTHERHARD", "OTHERNORM", "OTHEREASY", "OTHERREST"};
+const char* const kWeekendColumns[6] = {"WENDVHARD", "WENDHARD", "WENDNORMAL", "WENDEASY", "WENDREST", "WENDSLEEP"};
+
+const std::string kWriteErrorMessage =
+    "Произошла ошибка записи в базу данных!\n\nЕсли эта ошибка будет проявляться в дальнейшем, "
+    "пожайлуста, сообщите о ней разработчикам.";
+const std::string kErrorLog = "Error.log";
+
+std::string frequencyColumn(int n) { return "Q" + std::to_string(n) + "F"; }
+std::string portionColumn(int n) { return "Q" + std::to_string(n) + "C"; }
+
+// "dd/mm/yyyy" with the system's date separator.
+std::string dateText(double value) { return plat::formatDateTime("dd/mm/yyyy", value); }
+
+// A real in the update statements: "%2.2f", "." whatever the settings.
+std::string real(float value) { return plat::formatC("%2.2f", double(value)); }
+
+std::string number(int32_t value) { return std::to_string(value); }
+
+} // namespace
+
+std::string AnketyTableName(const std::string& fileName)
+{
+    const size_t slash = fileName.find_last_of('/');
+    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return char(std::tolower(static_cast<unsigned char>(c)));
+    });
+    size_t at = lower.find(".dbf");
+    if (at != std::string::npos)
+        name.erase(at, 4);
+    return name;
+}
+
+TSNAnketyBase::TSNAnketyBase()
+    : m_pConnection(std::make_unique<plat::DbConnection>()),
+      m_pQuery(std::make_unique<plat::DbQuery>(m_pConnection.get()))
+{
+    plat::CoInitialize(nullptr);
+}
+
+TSNAnketyBase::~TSNAnketyBase()
+{
+    m_pQuery->close();
+    m_pConnection->close();
+    m_pQuery.reset();
+    m_pConnection.reset();
+    plat::CoUninitialize();
+}
+
+void TSNAnketyBase::setOwner(QWidget* owner)
+{
+    m_pOwner = owner;
+}
+
+std::string TSNAnketyBase::tableInSql() const
+{
+    return plat::dbQuoteName(m_strTable);
+}
+
+void TSNAnketyBase::setFolder(std::string folder)
+{
+    std::string text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder + ";Extended Properties=dBASE 5.0";
+    m_pConnection->close();
+    m_pConnection->setConnectionString(text);
+    m_strFolder = folder;
+}
+
+bool TSNAnketyBase::Open(std::string fileName)
+{
+    m_pConnection->open();
+    m_strTable = AnketyTableName(fileName);
+    return true;
+}
+
+bool TSNAnketyBase::Close()
+{
+    m_strTable.clear();
+    m_pQuery->close();
+    m_pConnection->close();
+    return true;
+}
+
+bool TSNAnketyBase::isOpen()
+{
+    return m_pQuery->active();
+}
+
+void TSNAnketyBase::SelectAll()
+{
+    if (m_strTable.empty())
+        return;
+    m_pQuery->close();
+    m_pQuery->setSql("select * from " + tableInSql());
+    try {
+        m_pQuery->open();
+    } catch (const plat::Error& e) {
+        m_pQuery->close();
+        plat::showMessage("SelectAnketyInfo - " + std::string(e.what()));
+    }
+}
+
+void TSNAnketyBase::ListFill(ISNAnkety* ankety)
+{
+    plat::DbQuery& q = *m_pQuery;
+    ankety->setID(q.fieldByName("ID").asInteger());
+    ISNPersonalData* data = ankety->getPersonalData();
+    data->Clear();
+    data->setNum(q.fieldByName("NUM").asString());
+    data->setFIO(q.fieldByName("FIO").asString());
+    data->setBirthDate(q.fieldByName("BIRTHDATE").asString());
+    data->setSex(q.fieldByName("SEX").asString());
+    data->setDateOpr(q.fieldByName("DATE_OPR").asString());
+    data->setTimeOpr(q.fieldByName("TIME_OPR").asString());
+}
+
+bool TSNAnketyBase::First(ISNAnkety*& ankety)
+{
+    if (!m_pQuery->active())
+        return false;
+    m_pQuery->first();
+    if (m_pQuery->eof())
+        return false;
+    ListFill(ankety);
+    return true;
+}
+
+bool TSNAnketyBase::Next(ISNAnkety*& ankety)
+{
+    if (!m_pQuery->active())
+        return false;
+    m_pQuery->next();
+    if (m_pQuery->eof())
+        return false;
+    ListFill(ankety);
+    return true;
+}
+
+bool TSNAnketyBase::Load(int32_t id, ISNAnkety*& ankety)
+{
+    plat::DbQuery& q = *m_pQuery;
+    q.close();
+    q.clearSql();
+    q.addSql("select * from " + tableInSql());
+    q.addSql("where ID = " + number(id));
+    q.open();
+    if (q.eof())
+        return false;
+    q.first();
+    ankety->setID(id);
+
+    ISNPersonalData* data = ankety->getPersonalData();
+    data->setNum(q.fieldByName("NUM").asString());
+    data->setFIO(q.fieldByName("FIO").asString());
+    data->setBirthDate(dateText(q.fieldByName("BIRTHDATE").asDateTime()));
+    try {
+        // A table without GD loads; the questionnaire keeps its GUID.
+        data->setGD(q.fieldByName("GD").asString());
+    } catch (const std::exception&) {
+    }
+    data->setSex(q.fieldByName("SEX").asString());
+    data->setDateOpr(dateText(q.fieldByName("DATE_OPR").asDateTime()));
+    data->setTimeOpr(q.fieldByName("TIME_OPR").asString());
+
+    ISNAntropometry* body = ankety->getAntropometry();
+    body->setHeight(q.fieldByName("HEIGHT").asString());
+    body->setWeight(q.fieldByName("WEIGHT").asString());
+    body->setTalia(q.fieldByName("TALIA").asString());
+    body->setBedro(q.fieldByName("BEDRO").asString());
+
+    auto readHours = [&](const char* const columns[6], float values[6]) {
+        for (int i = 0; i < 6; ++i)
+            values[i] = float(q.fieldByName(columns[i]).asFloat());
+    };
+    float hours[6];
+    ISNPhisicActivity* activity = ankety->getPhisicActivity();
+    readHours(kWorkColumns, hours);
+    activity->setWork(hours);
+    readHours(kOtherColumns, hours);
+    activity->setOther(hours);
+    readHours(kWeekendColumns, hours);
+    activity->setWeekend(hours);
+
+    for (int i = 0; i < g_ProductCount; ++i) {
+        ISNAnswer* answer = ankety->getAnswer(i);
+        answer->setPortion(q.fieldByName(portionColumn(i + 1)).asInteger());
+        answer->setFrequency(q.fieldByName(frequencyColumn(i + 1)).asInteger());
+    }
+    q.close();
+    return true;
+}
+
+bool TSNAnketyBase::Insert(ISNAnkety* ankety)
+{
+    plat::DbQuery& q = *m_pQuery;
+    q.close();
+    q.setSql("select max(ID) from " + tableInSql());
+    q.open();
+    const int32_t id = q.field(0).asInteger() + 1;
+    q.close();
+    q.setSql("select * from " + tableInSql());
+    q.open();
+    q.append();
+    try {
+        q.fieldByName("ID").setAsInteger(id);
+        ankety->setID(id);
+
+        ISNPersonalData* data = ankety->getPersonalData();
+        q.fieldByName("NUM").setAsInteger(data->getNum());
+        q.fieldByName("FIO").setAsString(data->getFIO());
+        q.fieldByName("BIRTHDATE").setAsDateTime(data->getBirthDate());
+        q.fieldByName("GD").setAsString(data->getGD());
+        q.fieldByName("SEX").setAsString(data->getSex());
+        q.fieldByName("DATE_OPR").setAsString(plat::dateTimeText(data->getDateOpr()));
+        q.fieldByName("TIME_OPR").setAsString(data->getTimeOpr());
+
+        ISNAntropometry* body = ankety->getAntropometry();
+        q.fieldByName("HEIGHT").setAsInteger(body->getHeight());
+        q.fieldByName("WEIGHT").setAsFloat(body->getWeight());
+        q.fieldByName("TALIA").setAsInteger(body->getTalia());
+        q.fieldByName("BEDRO").setAsInteger(body->getBedro());
+
+        ISNPhisicActivity* activity = ankety->getPhisicActivity();
+        float hours[6];
+        auto writeHours = [&](const char* const columns[6]) {
+            for (int i = 0; i < 6; ++i)
+                q.fieldByName(columns[i]).setAsFloat(hours[i]);
+        };
+        activity->getWork(hours);
+        writeHours(kWorkColumns);
+        activity->getOther(hours);
+        writeHours(kOtherColumns);
+        activity->getWeekend(hours);
+        writeHours(kWeekendColumns);
+
+        for (int n = 1; n <= g_ProductCount; ++n) {
+            ISNAnswer* answer = ankety->getAnswer(n - 1);
+            q.fieldByName(frequencyColumn(n)).setAsInteger(answer->getFrequency());
+            q.fieldByName(portionColumn(n)).setAsInteger(answer->getPortion());
+        }
+        q.post();
+    } catch (const plat::Error& e) {
+        ReportWriteError(e.what(), std::string());
+        return false;
+    }
+    return true;
+}
+
+bool TSNAnketyBase::Update(ISNAnkety* ankety)
+{
+    const int32_t id = ankety->getID();
+    if (id == 0)
+        return false;
+    const std::string table = tableInSql();
+    const std::string where = "where ID = " + number(id);
+
+    ISNPersonalData* data = ankety->getPersonalData();
+    std::string personal = "update " + table + " " + "set NUM = " + number(data->getNum()) + ", " + "FIO = '"
+        + plat::sqlEscape(data->getFIO()) + "', " + "BIRTHDATE = '" + plat::sqlEscape(plat::dateTimeText(data->getBirthDate()))
+        + "', " + "SEX = '" + plat::sqlEscape(data->getSex()) + "', " + "DATE_OPR = '"
+        + plat::sqlEscape(plat::dateTimeText(data->getDateOpr())) + "', " + "TIME_OPR = '"
+        + plat::sqlEscape(data->getTimeOpr()) + "' " + where;
+
+    ISNAntropometry* body = ankety->getAntropometry();
+    std::string measures = "update " + table + " " + "set " + "HEIGHT = " + number(body->getHeight()) + ", "
+        + "WEIGHT = " + real(body->getWeight()) + ", " + "TALIA = " + number(body->getTalia()) + ", " + "BEDRO = "
+        + number(body->getBedro()) + ", ";
+    ISNPhisicActivity* activity = ankety->getPhisicActivity();
+    float hours[3][6];
+    activity->getWork(hours[0]);
+    activity->getOther(hours[1]);
+    activity->getWeekend(hours[2]);
+    const char* const* columns[3] = {kWorkColumns, kOtherColumns, kWeekendColumns};
+    for (int part = 0; part < 3; ++part)
+        for (int i = 0; i < 6; ++i) {
+            if (part > 0 || i > 0)
+                measures += ", ";
+            measures += std::string(columns[part][i]) + " = " + real(hours[part][i]);
+        }
+    measures += " " + where;
+
+    // Answers first..last; the last pair is written "QnF = f,QnC = c ".
+    auto answers = [&](int first, int last) {
+        std::string s = "update " + table + " " + "set ";
+        for (int n = first; n <= last; ++n) {
+            ISNAnswer* answer = ankety->getAnswer(n - 1);
+            s += "Q" + number(n) + "F = " + number(answer->getFrequency()) + (n < last ? ", " : ",");
+            s += "Q" + number(n) + "C = " + number(answer->getPortion()) + (n < last ? ", " : " ");
+        }
+        return s + where;
+    };
+
+    const std::string statements[4] = {personal, measures, answers(1, 37), answers(38, 72)};
+    auto command = std::make_unique<plat::DbCommand>(m_pConnection.get());
+    for (const std::string& statement : statements) {
+        command->setCommandText(statement);
+        try {
+            command->execute();
+        } catch (const plat::Error& e) {
+            ReportWriteError(e.what(), statement);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TSNAnketyBase::Delete(int32_t id)
+{
+    m_pQuery->close();
+    m_pQuery->clearSql();
+    m_pQuery->addSql("delete from " + tableInSql());
+    m_pQuery->addSql("where ID = " + number(id));
+    m_pQuery->execSql();
+    return true;
+}
+
+bool TSNAnketyBase::CreateTable(std::string name)
+{
+    plat::DbQuery& q = *m_pQuery;
+    q.close();
+    q.clearSql();
+    q.addSql("create table " + plat::dbQuoteName(name));
+    q.addSql("(ID NUMBER, NUM NUMBER, FIO CHAR(40), BIRTHDATE DATE, GD CHAR(40),");
+    q.addSql("SEX CHAR(1), DATE_OPR DATE, TIME_OPR CHAR(5),");
+    q.addSql("HEIGHT NUMBER, WEIGHT NUMBER, TALIA NUMBER, BEDRO NUMBER,");
+    q.addSql("WORKDAY NUMBER, WORKVHARD NUMBER, WORKHARD NUMBER,");
+    q.addSql("WORKNORMAL NUMBER, WORKEASY NUMBER, WORKREST NUMBER,");
+    q.addSql("OTHERPATH NUMBER, OTHERVHARD NUMBER, OTHERHARD NUMBER,");
+    q.addSql("OTHERNORM NUMBER, OTHEREASY NUMBER, OTHERREST NUMBER,");
+    q.addSql("WENDVHARD NUMBER, WENDHARD NUMBER, WENDNORMAL NUMBER,");
+    q.addSql("WENDEASY NUMBER, WENDREST NUMBER, WENDSLEEP NUMBER,");
+    for (int n = 1; n <= 71; ++n)
+        q.addSql("Q" + number(n) + "F NUMBER, Q" + number(n) + "C NUMBER,");
+    q.addSql("Q72F NUMBER, Q72C NUMBER");
+    q.addSql(")");
+    q.execSql();
+    return true;
+}
+
+void TSNAnketyBase::ReportWriteError(const std::string& message, const std::string& command)
+{
+    std::string log;
+    log += command.empty() ? "Ошибка при записи информации о новой анкете\r\n"
+                           : "Ошибка при обновлении информации об анкете\r\n";
+    log += "Дата - " + plat::dateTimeToStr(plat::now()) + "\r\n";
+    log += "Описание - " + message + "\r\n";
+    if (!command.empty())
+        log += "Команда - " + command + "\r\n";
+    // The box is shown even when the log cannot be written.
+    plat::replaceFile(kErrorLog, plat::utf8ToCp1251(log));
+    plat::messageBox(m_pOwner.data(), kWriteErrorMessage, g_AppTitle, plat::MB_ICONERROR | plat::MB_OK);
+}

@@ -1,0 +1,655 @@
+// The questionnaire store over real tables in a temporary folder (which is
+// also the current folder, where "Error.log" goes).
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "ScriptedMessageBoxes.h"
+#include "Snankety.h"
+#include "Snanketybase.h"
+#include "TempFolder.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Codepage.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/dbase/Database.h"
+#include "platform/ui/MessageBox.h"
+
+namespace {
+
+const char* const kActivityColumns[18] = {"WORKDAY",   "WORKVHARD",  "WORKHARD",  "WORKNORMAL", "WORKEASY",  "WORKREST",
+                                          "OTHERPATH", "OTHERVHARD", "OTHERHARD", "OTHERNORM",  "OTHEREASY", "OTHERREST",
+                                          "WENDVHARD", "WENDHARD",   "WENDNORMAL", "WENDEASY",  "WENDREST",  "WENDSLEEP"};
+
+// The 174 columns with their types, as the questionnaire table has them.
+std::vector<std::pair<std::string, std::string>> questionnaireColumns()
+{
+    std::vector<std::pair<std::string, std::string>> c = {
+        {"ID", "NUMBER"},  {"NUM", "NUMBER"},     {"FIO", "CHAR(40)"},      {"BIRTHDATE", "DATE"},
+        {"GD", "CHAR(40)"}, {"SEX", "CHAR(1)"},   {"DATE_OPR", "DATE"},     {"TIME_OPR", "CHAR(5)"},
+        {"HEIGHT", "NUMBER"}, {"WEIGHT", "NUMBER"}, {"TALIA", "NUMBER"},    {"BEDRO", "NUMBER"}};
+    for (const char* name : kActivityColumns)
+        c.emplace_back(name, "NUMBER");
+    for (int n = 1; n <= 72; ++n) {
+        c.emplace_back("Q" + std::to_string(n) + "F", "NUMBER");
+        c.emplace_back("Q" + std::to_string(n) + "C", "NUMBER");
+    }
+    return c;
+}
+
+class AnketyBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder.path());
+        plat::setClock([] { return plat::encodeDate(2024, 3, 12) + plat::encodeTime(10, 15, 30, 0); });
+        m_base.setFolder(m_folder.slash());
+    }
+    void TearDown() override
+    {
+        plat::setClock(nullptr);
+        plat::useRussianFormatSettings();
+        std::filesystem::current_path(m_oldDir);
+    }
+
+    // A new database "anketa.dbf", opened.
+    void createAndOpen(const std::string& table = "anketa")
+    {
+        m_base.CreateTable(table);
+        m_base.Open(m_folder.file(table + ".dbf"));
+    }
+
+    // A table with every questionnaire column but one.
+    void createWithout(const std::string& missing)
+    {
+        std::string sql = "create table anketa (";
+        bool first = true;
+        for (const auto& [name, type] : questionnaireColumns())
+            if (name != missing) {
+                sql += (first ? "" : ", ") + name + " " + type;
+                first = false;
+            }
+        run(sql + ")");
+        m_base.Open("anketa.dbf");
+    }
+
+    void run(const std::string& statement)
+    {
+        plat::DbConnection c("Data Source=" + m_folder.path());
+        plat::DbCommand command(&c);
+        command.setCommandText(statement);
+        command.execute();
+    }
+
+    std::vector<std::string> errorLog()
+    {
+        std::ifstream in(m_folder.file("Error.log"), std::ios::binary);
+        std::string text = plat::cp1251ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
+        std::vector<std::string> lines;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find("\r\n", pos);
+            EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+            if (end == std::string::npos)
+                break;
+            lines.push_back(text.substr(pos, end - pos));
+            pos = end + 2;
+        }
+        return lines;
+    }
+
+    testsupport::TempFolder m_folder{"sonaris-store"};
+    std::filesystem::path m_oldDir;
+    TSNAnketyBase m_base;
+};
+
+// A questionnaire with a value in every field.
+void fill(TSNAnkety& a, const std::string& fio = "Д'Артаньян Шарль", const std::string& weight = "70,1")
+{
+    ISNPersonalData* p = a.getPersonalData();
+    p->setNum("4711");
+    p->setFIO(fio);
+    p->setBirthDate("01.02.1980");
+    p->setGD("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}");
+    p->setSex("Ж");
+    p->setDateOpr("12.03.2024");
+    p->setTimeOpr("10:15");
+    ISNAntropometry* b = a.getAntropometry();
+    b->setHeight("170");
+    b->setWeight(weight);
+    b->setTalia("80");
+    b->setBedro("102");
+    const float work[6] = {8.0f, 0.5f, 1.25f, 2.0f, 3.0f, 1.25f};
+    const float other[6] = {1.5f, 0.0f, 0.25f, 1.0f, 2.0f, 11.25f};
+    const float weekend[6] = {0.5f, 1.0f, 2.0f, 3.0f, 9.5f, 8.0f};
+    a.getPhisicActivity()->setWork(work);
+    a.getPhisicActivity()->setOther(other);
+    a.getPhisicActivity()->setWeekend(weekend);
+    for (int i = 0; i < 72; ++i) {
+        a.getAnswer(i)->setPortion((i + 1) * 10);
+        a.getAnswer(i)->setFrequency((i + 1) % 8);
+    }
+}
+
+void expectSameQuestionnaire(TSNAnkety& a, TSNAnkety& b)
+{
+    EXPECT_EQ(a.getID(), b.getID());
+    ISNPersonalData* p = a.getPersonalData();
+    ISNPersonalData* q = b.getPersonalData();
+    EXPECT_EQ(p->getNum(), q->getNum());
+    EXPECT_EQ(p->getFIO(), q->getFIO());
+    EXPECT_EQ(p->getBirthDate(), q->getBirthDate());
+    EXPECT_EQ(p->getGD(), q->getGD());
+    EXPECT_EQ(p->getSex(), q->getSex());
+    EXPECT_EQ(p->getDateOpr(), q->getDateOpr());
+    EXPECT_EQ(p->getTimeOpr(), q->getTimeOpr());
+    ISNAntropometry* x = a.getAntropometry();
+    ISNAntropometry* y = b.getAntropometry();
+    EXPECT_EQ(x->getHeight(), y->getHeight());
+    EXPECT_EQ(std::bit_cast<uint32_t>(x->getWeight()), std::bit_cast<uint32_t>(y->getWeight()));
+    EXPECT_EQ(x->getTalia(), y->getTalia());
+    EXPECT_EQ(x->getBedro(), y->getBedro());
+    float u[6], v[6];
+    a.getPhisicActivity()->getWork(u);
+    b.getPhisicActivity()->getWork(v);
+    EXPECT_TRUE(std::equal(u, u + 6, v));
+    a.getPhisicActivity()->getOther(u);
+    b.getPhisicActivity()->getOther(v);
+    EXPECT_TRUE(std::equal(u, u + 6, v));
+    a.getPhisicActivity()->getWeekend(u);
+    b.getPhisicActivity()->getWeekend(v);
+    EXPECT_TRUE(std::equal(u, u + 6, v));
+    for (int i = 0; i < 72; ++i) {
+        EXPECT_EQ(a.getAnswer(i)->getPortion(), b.getAnswer(i)->getPortion()) << i;
+        EXPECT_EQ(a.getAnswer(i)->getFrequency(), b.getAnswer(i)->getFrequency()) << i;
+    }
+}
+
+std::vector<int32_t> listIds(TSNAnketyBase& base)
+{
+    std::vector<int32_t> ids;
+    TSNAnkety a;
+    ISNAnkety* p = &a;
+    base.SelectAll();
+    for (bool more = base.First(p); more; more = base.Next(p))
+        ids.push_back(a.getID());
+    return ids;
+}
+
+} // namespace
+
+TEST_F(AnketyBase, CreateTableMakesTheQuestionnaireTable)
+{
+    m_base.CreateTable("Клиника 1");
+    ASSERT_TRUE(std::filesystem::exists(m_folder.file("Клиника 1.dbf")));
+    plat::DbConnection c("Data Source=" + m_folder.path());
+    plat::DbQuery q(&c);
+    q.setSql("select * from [Клиника 1]");
+    q.open();
+    auto columns = questionnaireColumns();
+    ASSERT_EQ(q.fieldCount(), 174);
+    for (int i = 0; i < 174; ++i) {
+        plat::DbField f = q.field(i);
+        EXPECT_EQ(f.name(), columns[size_t(i)].first);
+        const std::string& type = columns[size_t(i)].second;
+        if (type == "DATE")
+            EXPECT_EQ(f.type(), plat::DbFieldType::Date);
+        else if (type == "NUMBER")
+            EXPECT_EQ(f.type(), plat::DbFieldType::Number);
+        else
+            EXPECT_EQ("CHAR(" + std::to_string(f.size()) + ")", type);
+    }
+    EXPECT_THROW(m_base.CreateTable("КЛИНИКА 1"), plat::DbError);
+}
+
+TEST_F(AnketyBase, InsertedQuestionnaireLoadsBackWhole)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    EXPECT_EQ(a.getID(), 1);
+    EXPECT_TRUE(m_base.isOpen());
+
+    TSNAnkety b;
+    b.getPersonalData()->setGD("старый");
+    ISNAnkety* pb = &b;
+    ASSERT_TRUE(m_base.Load(1, pb));
+    EXPECT_EQ(pb, &b);
+    expectSameQuestionnaire(a, b);
+    EXPECT_FALSE(m_base.isOpen());
+    // Every answer of a loaded questionnaire counts as answered, class 0 too.
+    for (int i = 0; i < 72; ++i)
+        EXPECT_TRUE(b.getAnswer(i)->isAnswered()) << i;
+    EXPECT_EQ(b.getAnswer(7)->getFrequency(), 0);
+
+    // Saved, loaded and saved again, the weight stays the same float.
+    ASSERT_TRUE(m_base.Insert(&b));
+    TSNAnkety c;
+    ISNAnkety* pc = &c;
+    ASSERT_TRUE(m_base.Load(2, pc));
+    EXPECT_EQ(std::bit_cast<uint32_t>(c.getAntropometry()->getWeight()), std::bit_cast<uint32_t>(70.1f));
+}
+
+TEST_F(AnketyBase, IdsComeFromTheMaximum)
+{
+    createAndOpen();
+    auto insert = [&] {
+        TSNAnkety a;
+        fill(a);
+        EXPECT_TRUE(m_base.Insert(&a));
+        return a.getID();
+    };
+    EXPECT_EQ(insert(), 1);
+    EXPECT_EQ(insert(), 2);
+    EXPECT_EQ(insert(), 3);
+    EXPECT_TRUE(m_base.Delete(3));
+    EXPECT_EQ(insert(), 3); // the highest ID is reused
+    EXPECT_TRUE(m_base.Delete(2));
+    EXPECT_EQ(insert(), 4); // an ID below the maximum is not
+    EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1, 3, 4}));
+    EXPECT_TRUE(m_base.Delete(99));
+    EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1, 3, 4}));
+}
+
+TEST_F(AnketyBase, UpdateRoundsRealsToTwoDecimalsWhateverTheSeparator)
+{
+    for (char separator : {',', '.'}) {
+        SCOPED_TRACE(separator);
+        plat::formatSettings().decimalSeparator = separator;
+        std::filesystem::remove(m_folder.file("anketa.dbf"));
+        createAndOpen();
+        TSNAnkety a;
+        fill(a, "Иванов", std::string("70") + separator + "456");
+        const float hours[6] = {8.456f, 0.125f, 1.0f, 2.0f, 3.0f, 1.0f};
+        a.getPhisicActivity()->setWork(hours);
+        ASSERT_TRUE(m_base.Insert(&a));
+
+        TSNAnkety loaded;
+        ISNAnkety* p = &loaded;
+        ASSERT_TRUE(m_base.Load(1, p));
+        EXPECT_EQ(loaded.getAntropometry()->getWeight(), 70.456f); // insert: unrounded
+        float work[6];
+        loaded.getPhisicActivity()->getWork(work);
+        EXPECT_EQ(work[0], 8.456f);
+
+        ASSERT_TRUE(m_base.Update(&a));
+        ASSERT_TRUE(m_base.Load(1, p));
+        EXPECT_EQ(loaded.getAntropometry()->getWeight(), 70.46f); // update: "%2.2f"
+        loaded.getPhisicActivity()->getWork(work);
+        EXPECT_EQ(work[0], 8.46f);
+        EXPECT_EQ(work[1], 0.12f); // 0.125 as printf rounds it (ties to even)
+    }
+}
+
+TEST_F(AnketyBase, UpdateRewritesEverythingButTheVisitId)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+
+    TSNAnkety b;
+    b.setID(a.getID());
+    fill(b, "О'Нил-Петрова Анна", "55,5");
+    b.getPersonalData()->setGD("{00000000-0000-0000-0000-000000000001}");
+    b.getPersonalData()->setNum("12");
+    b.getPersonalData()->setBirthDate("29.02.2000");
+    b.getPersonalData()->setSex("М");
+    b.getPersonalData()->setDateOpr("01.01.2025");
+    b.getPersonalData()->setTimeOpr("08:05");
+    b.getAntropometry()->setHeight("181");
+    b.getAntropometry()->setTalia("90");
+    b.getAntropometry()->setBedro("95");
+    for (int i = 0; i < 72; ++i) {
+        b.getAnswer(i)->setPortion(500 - i);
+        b.getAnswer(i)->setFrequency(7 - i % 8);
+    }
+    ASSERT_TRUE(m_base.Update(&b));
+
+    TSNAnkety c;
+    ISNAnkety* pc = &c;
+    ASSERT_TRUE(m_base.Load(a.getID(), pc));
+    EXPECT_EQ(c.getPersonalData()->getGD(), a.getPersonalData()->getGD()); // only an insert writes GD
+    c.getPersonalData()->setGD(b.getPersonalData()->getGD());
+    expectSameQuestionnaire(b, c);
+    EXPECT_EQ(c.getPersonalData()->getFIO(), "О'Нил-Петрова Анна");
+}
+
+TEST_F(AnketyBase, UpdateOfAnUnstoredQuestionnaireWritesNothing)
+{
+    createAndOpen();
+    testsupport::ScriptedMessageBoxes boxes;
+    TSNAnkety a;
+    fill(a);
+    EXPECT_FALSE(m_base.Update(&a));
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_folder.file("Error.log")));
+    EXPECT_TRUE(listIds(m_base).empty());
+}
+
+TEST_F(AnketyBase, AFailingStatementStopsTheUpdateAndIsLogged)
+{
+    // The table lacks a column that only one of the four statements
+    // names; the statements before it stay applied, those after it are
+    // not run.
+    struct Case {
+        const char* missing;
+        int failing; // 1 to 4
+    } cases[] = {{"TIME_OPR", 1}, {"WENDSLEEP", 2}, {"Q5F", 3}, {"Q40C", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        std::filesystem::remove(m_folder.file("anketa.dbf"));
+        createWithout(c.missing);
+        // The old row: FIO, WEIGHT 60.5 and portions n * 10.
+        std::string values;
+        for (const auto& [name, type] : questionnaireColumns()) {
+            if (name == c.missing)
+                continue;
+            std::string v = type == "NUMBER" ? "0" : "''";
+            if (name == "ID")
+                v = "1";
+            else if (name == "FIO")
+                v = "'Старое Имя'";
+            else if (name == "WEIGHT")
+                v = "60.5";
+            else if (name[0] == 'Q' && name.back() == 'C')
+                v = std::to_string(std::stoi(name.substr(1)) * 10);
+            values += (values.empty() ? "" : ", ") + v;
+        }
+        run("insert into anketa values(" + values + ")");
+
+        TSNAnkety b;
+        b.setID(1);
+        fill(b, "Новое Имя", "81,5");
+        for (int i = 0; i < 72; ++i)
+            b.getAnswer(i)->setPortion(1000 + i);
+        testsupport::ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(m_base.Update(&b));
+
+        plat::DbConnection connection("Data Source=" + m_folder.path());
+        plat::DbQuery q(&connection);
+        q.setSql("select * from anketa where ID = 1");
+        q.open();
+        EXPECT_EQ(q.fieldByName("FIO").asString(), c.failing > 1 ? "Новое Имя" : "Старое Имя");
+        EXPECT_EQ(q.fieldByName("WEIGHT").asFloat(), c.failing > 2 ? 81.5 : 60.5);
+        EXPECT_EQ(q.fieldByName("Q1C").asInteger(), c.failing > 3 ? 1000 : 10);
+        EXPECT_EQ(q.fieldByName("Q72C").asInteger(), 720);
+
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  "Произошла ошибка записи в базу данных!\n\nЕсли эта ошибка будет проявляться в дальнейшем, "
+                  "пожайлуста, сообщите о ней разработчикам.");
+        EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+        EXPECT_EQ(boxes.boxes()[0].flags, plat::MB_ICONERROR | plat::MB_OK);
+
+        std::vector<std::string> log = errorLog();
+        ASSERT_EQ(log.size(), 4u);
+        EXPECT_EQ(log[0], "Ошибка при обновлении информации об анкете");
+        EXPECT_EQ(log[1], "Дата - 12.03.2024 10:15:30");
+        EXPECT_EQ(log[2].rfind("Описание - ", 0), 0u);
+        EXPECT_NE(log[2].find(c.missing), std::string::npos) << log[2];
+        EXPECT_EQ(log[3].rfind("Команда - update anketa set ", 0), 0u) << log[3];
+        EXPECT_NE(log[3].find(c.missing), std::string::npos) << log[3];
+    }
+}
+
+TEST_F(AnketyBase, StatementTextsAreTheOnesTheProgramSends)
+{
+    // Each statement is caught in the log by a table that lacks a column
+    // it names.
+    TSNAnkety b;
+    b.setID(1);
+    fill(b, "Д'Артаньян", "70,456");
+    b.getPersonalData()->setTimeOpr("");
+    b.getPersonalData()->setDateOpr("0:00:00");
+    auto failingStatement = [&](const std::string& missing) {
+        std::filesystem::remove(m_folder.file("anketa.dbf"));
+        createWithout(missing);
+        testsupport::ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(m_base.Update(&b));
+        std::vector<std::string> log = errorLog();
+        return log.size() == 4 ? log[3].substr(std::string("Команда - ").size()) : std::string();
+    };
+    EXPECT_EQ(failingStatement("TIME_OPR"),
+              "update anketa set NUM = 4711, FIO = 'Д''Артаньян', BIRTHDATE = '01.02.1980', SEX = 'Ж', "
+              "DATE_OPR = '0:00:00', TIME_OPR = '' where ID = 1");
+    EXPECT_EQ(failingStatement("WORKDAY"),
+              "update anketa set HEIGHT = 170, WEIGHT = 70.46, TALIA = 80, BEDRO = 102, WORKDAY = 8.00, "
+              "WORKVHARD = 0.50, WORKHARD = 1.25, WORKNORMAL = 2.00, WORKEASY = 3.00, WORKREST = 1.25, "
+              "OTHERPATH = 1.50, OTHERVHARD = 0.00, OTHERHARD = 0.25, OTHERNORM = 1.00, OTHEREASY = 2.00, "
+              "OTHERREST = 11.25, WENDVHARD = 0.50, WENDHARD = 1.00, WENDNORMAL = 2.00, WENDEASY = 3.00, "
+              "WENDREST = 9.50, WENDSLEEP = 8.00 where ID = 1");
+    std::string third = "update anketa set ";
+    for (int n = 1; n <= 36; ++n)
+        third += "Q" + std::to_string(n) + "F = " + std::to_string(n % 8) + ", Q" + std::to_string(n) + "C = "
+            + std::to_string(n * 10) + ", ";
+    third += "Q37F = 5,Q37C = 370 where ID = 1";
+    EXPECT_EQ(failingStatement("Q1F"), third);
+    std::string fourth = failingStatement("Q72C");
+    EXPECT_EQ(fourth.rfind("update anketa set Q38F = 6, Q38C = 380, Q39F = 7, Q39C = 390, Q40F = 0, ", 0), 0u) << fourth;
+    EXPECT_TRUE(fourth.ends_with(", Q71F = 7, Q71C = 710, Q72F = 0,Q72C = 720 where ID = 1")) << fourth;
+}
+
+TEST_F(AnketyBase, ARefusedInsertIsLoggedAndKeepsTheNewId)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    testsupport::ScriptedMessageBoxes boxes;
+    TSNAnkety tooLong;
+    fill(tooLong, std::string(41, 'X'));
+    EXPECT_FALSE(m_base.Insert(&tooLong));
+    EXPECT_EQ(tooLong.getID(), 2);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    std::vector<std::string> log = errorLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "Ошибка при записи информации о новой анкете");
+    EXPECT_EQ(log[1], "Дата - 12.03.2024 10:15:30");
+    EXPECT_NE(log[2].find("FIO"), std::string::npos) << log[2];
+    EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1}));
+
+    // The log holds only the latest failure.
+    plat::setClock([] { return plat::encodeDate(2024, 3, 13); });
+    TSNAnkety stranger;
+    fill(stranger, "Łukasz");
+    EXPECT_FALSE(m_base.Insert(&stranger));
+    log = errorLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "Дата - 13.03.2024");
+    EXPECT_NE(log[2].find("Windows-1251"), std::string::npos) << log[2];
+    EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1}));
+}
+
+TEST_F(AnketyBase, ListFillSetsIdAndPersonalDataOnly)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    TSNAnkety zero;
+    zero.getPersonalData()->setFIO("Нулев");
+    zero.getPersonalData()->setTimeOpr("");
+    ASSERT_TRUE(m_base.Insert(&zero)); // zero survey and birth dates
+
+    TSNAnkety row;
+    row.getPersonalData()->setGD("не трогать");
+    row.getAntropometry()->setHeight("199");
+    ISNAnkety* p = &row;
+    m_base.SelectAll();
+    ASSERT_TRUE(m_base.First(p));
+    EXPECT_EQ(row.getID(), 1);
+    EXPECT_EQ(row.getPersonalData()->getNum(), 4711);
+    EXPECT_EQ(row.getPersonalData()->getFIO(), "Д'Артаньян Шарль");
+    EXPECT_EQ(row.getPersonalData()->getBirthDate(), plat::encodeDate(1980, 2, 1));
+    EXPECT_EQ(row.getPersonalData()->getSex(), "Ж");
+    EXPECT_EQ(row.getPersonalData()->getDateOpr(), plat::encodeDate(2024, 3, 12));
+    EXPECT_EQ(row.getPersonalData()->getTimeOpr(), "10:15");
+    EXPECT_EQ(row.getPersonalData()->getGD(), ""); // emptied by Clear, not read
+    EXPECT_EQ(row.getAntropometry()->getHeight(), 199);
+    ASSERT_TRUE(m_base.Next(p));
+    EXPECT_EQ(row.getID(), 2);
+    EXPECT_EQ(row.getPersonalData()->getFIO(), "Нулев");
+    EXPECT_EQ(row.getPersonalData()->getSex(), ""); // cleared, then an empty text refused
+    EXPECT_EQ(row.getPersonalData()->getDateOpr(), 0.0);
+    EXPECT_FALSE(m_base.Next(p));
+    EXPECT_FALSE(m_base.Next(p));
+}
+
+TEST_F(AnketyBase, ZeroSurveyDateIsDayZero)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(a.getPersonalData()->setDateOpr("30.12.1899"));
+    ASSERT_EQ(a.getPersonalData()->getDateOpr(), 0.0);
+    ASSERT_TRUE(m_base.Insert(&a));
+    plat::DbConnection c("Data Source=" + m_folder.path());
+    plat::DbQuery q(&c);
+    q.setSql("select DATE_OPR from anketa");
+    q.open();
+    EXPECT_EQ(q.field(0).asString(), "30.12.1899");
+    EXPECT_FALSE(q.field(0).isNull());
+
+    TSNAnkety b;
+    b.getPersonalData()->setDateOpr("01.01.2020");
+    ISNAnkety* pb = &b;
+    ASSERT_TRUE(m_base.Load(1, pb));
+    EXPECT_EQ(b.getPersonalData()->getDateOpr(), 0.0);
+}
+
+TEST_F(AnketyBase, WithoutRowsOrTableTheListIsEmpty)
+{
+    TSNAnkety a;
+    ISNAnkety* p = &a;
+    m_base.SelectAll(); // no database: nothing happens
+    EXPECT_FALSE(m_base.isOpen());
+    EXPECT_FALSE(m_base.First(p));
+    createAndOpen();
+    m_base.SelectAll();
+    EXPECT_TRUE(m_base.isOpen());
+    EXPECT_FALSE(m_base.First(p));
+    EXPECT_FALSE(m_base.Next(p));
+    EXPECT_TRUE(m_base.Close());
+    EXPECT_FALSE(m_base.isOpen());
+    m_base.SelectAll();
+    EXPECT_FALSE(m_base.First(p));
+}
+
+TEST_F(AnketyBase, LoadOfAMissingIdLeavesTheQuestionnaire)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    TSNAnkety b;
+    b.setID(77);
+    b.getPersonalData()->setFIO("Прежний");
+    ISNAnkety* pb = &b;
+    EXPECT_FALSE(m_base.Load(5, pb));
+    EXPECT_EQ(b.getID(), 77);
+    EXPECT_EQ(b.getPersonalData()->getFIO(), "Прежний");
+    EXPECT_TRUE(m_base.isOpen()); // the empty result stays open
+}
+
+TEST_F(AnketyBase, ATableWithoutGdLoads)
+{
+    createWithout("GD");
+    TSNAnkety a;
+    fill(a);
+    // Without GD the insert itself is refused; the row goes in by statement.
+    testsupport::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(m_base.Insert(&a));
+    plat::DbConnection c("Data Source=" + m_folder.path());
+    plat::DbQuery q(&c);
+    q.setSql("select * from anketa");
+    q.open();
+    q.append();
+    q.fieldByName("ID").setAsInteger(1);
+    q.fieldByName("FIO").setAsString("Без ГУИДа");
+    q.fieldByName("WEIGHT").setAsFloat(60.5);
+    q.post();
+    TSNAnkety b;
+    b.getPersonalData()->setGD("свой");
+    ISNAnkety* pb = &b;
+    ASSERT_TRUE(m_base.Load(1, pb));
+    EXPECT_EQ(b.getPersonalData()->getFIO(), "Без ГУИДа");
+    EXPECT_EQ(b.getPersonalData()->getGD(), "свой");
+    EXPECT_EQ(b.getAntropometry()->getWeight(), 60.5f);
+}
+
+TEST_F(AnketyBase, SelectAllOnAMissingTableShowsTheError)
+{
+    m_base.Open(m_folder.file("nothere.dbf"));
+    testsupport::ScriptedMessageBoxes boxes;
+    m_base.SelectAll();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text.rfind("SelectAnketyInfo - ", 0), 0u);
+    EXPECT_NE(boxes.boxes()[0].text.find("nothere"), std::string::npos);
+    EXPECT_EQ(boxes.boxes()[0].caption, plat::applicationTitle());
+    TSNAnkety a;
+    ISNAnkety* p = &a;
+    EXPECT_FALSE(m_base.isOpen());
+    EXPECT_FALSE(m_base.First(p));
+}
+
+TEST_F(AnketyBase, AFailedOpenKeepsTheTable)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    m_base.setFolder(m_folder.file("missing/"));
+    EXPECT_THROW(m_base.Open("other.dbf"), plat::DbFileError);
+    m_base.setFolder(m_folder.slash());
+    EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1}));
+    // Errors of Load and Delete reach the caller.
+    m_base.Open("gone.dbf");
+    ISNAnkety* p = &a;
+    EXPECT_THROW(m_base.Load(1, p), plat::DbError);
+    EXPECT_THROW(m_base.Delete(1), plat::DbError);
+    EXPECT_THROW(m_base.Insert(&a), plat::DbError);
+}
+
+TEST_F(AnketyBase, DatabasesWithNamesThatNeedQuotes)
+{
+    for (const std::string name : {"Анкеты О'Нил 2024", "[старые]", "база"}) {
+        SCOPED_TRACE(name);
+        createAndOpen(name);
+        TSNAnkety a;
+        fill(a);
+        ASSERT_TRUE(m_base.Insert(&a));
+        a.getPersonalData()->setFIO("Обновлён");
+        ASSERT_TRUE(m_base.Update(&a));
+        TSNAnkety b;
+        ISNAnkety* pb = &b;
+        ASSERT_TRUE(m_base.Load(1, pb));
+        EXPECT_EQ(b.getPersonalData()->getFIO(), "Обновлён");
+        EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1}));
+        m_base.Delete(1);
+        EXPECT_TRUE(listIds(m_base).empty());
+    }
+}
+
+TEST(AnketyTableName, LastPathComponentWithoutTheFirstDbf)
+{
+    struct Case {
+        const char* file;
+        const char* table;
+    } cases[] = {
+        {"anketa.dbf", "anketa"},
+        {"/home/clinic/Database/anketa.dbf", "anketa"},
+        {"ANKETA.DBF", "ANKETA"},
+        {"/data/BASE.Dbf", "BASE"},
+        {"a.dbf.dbf", "a.dbf"},
+        {"anketa", "anketa"},
+        {"/data/dbf.d/2024", "2024"},
+        {"Анкеты 2024.dbf", "Анкеты 2024"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnketyTableName(c.file), c.table) << c.file;
+}
