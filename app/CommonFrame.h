@@ -1,0 +1,38 @@
+#pragma once
+// The frame of the first editor page: personal data (case-record number,
+// full name, birth date, sex) and anthropometry (height, weight, waist and
+// hip circumference). The frame has no code of its own: the main window
+// binds its events to its own handlers and moves the texts into the
+// questionnaire.
+#include <QFrame>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class TCommonFrm : public QFrame {
+    Q_OBJECT
+public:
+    explicit TCommonFrm(QWidget* parent = nullptr);
+
+    // The input controls in tab order; each carries the Tag that the Enter
+    // handling goes by (0 to 7; both sex buttons 3).
+    QFrame* Panel1;
+    QLineEdit* NumEdit;
+    QLineEdit* FIOEdit;
+    QLineEdit* BirthdayEdit;
+    QRadioButton* rbtnMan;
+    QRadioButton* rbtnWomen;
+    QLineEdit* HeightEdit;
+    QLineEdit* WeightEdit;
+    QLineEdit* TaliaEdit;
+    QLineEdit* BedroEdit;
+    QPushButton* btnNext;
+    // The visit identifier of the questionnaire: hidden, never read back.
+    QLineEdit* EditGUID;
+
+    // The birth date mask for a date separator: day and month of one or
+    // two digits, a year of four, the separators kept in the text.
+    static QString birthDateMask(char dateSeparator);
+};

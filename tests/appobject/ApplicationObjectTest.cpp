@@ -1,0 +1,88 @@
+// The program's application object: an error leaving an event handler is
+// shown by the error box and the message loop goes on; Qt's standard
+// buttons speak Russian.
+#include <memory>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "Application.h"
+#include "ScriptedMessageBoxes.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/MessageBox.h"
+
+namespace {
+
+class ApplicationObject : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "appobject_tests";
+        static char* argv[] = {name, nullptr};
+        s_app = std::make_unique<VelmarApplication>(argc, argv);
+        plat::setApplicationTitle("Сонарис");
+    }
+    static void TearDownTestSuite() { s_app.reset(); }
+
+    static std::unique_ptr<VelmarApplication> s_app;
+};
+
+std::unique_ptr<VelmarApplication> ApplicationObject::s_app;
+
+TEST_F(ApplicationObject, AnErrorInAClickHandlerIsShownAndTheWindowGoesOnWorking)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    QPushButton button(QStringLiteral("Сохранить"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++clicks;
+        if (clicks == 1)
+            throw plat::Error("Таблица anketa: файл заблокирован другой программой");
+    });
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Таблица anketa: файл заблокирован другой программой");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+    EXPECT_EQ(boxes.boxes()[0].flags, plat::MB_OK | plat::MB_ICONSTOP);
+
+    // The button is usable again: the next click reaches its handler.
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(ApplicationObject, TheMessageLoopGoesOnAfterAnError)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    bool later = false;
+    QTimer::singleShot(0, [] { throw plat::ConvertError("'abc' is not a valid integer value"); });
+    QTimer::singleShot(10, [&] {
+        later = true;
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(later);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "'abc' is not a valid integer value");
+}
+
+TEST_F(ApplicationObject, StandardButtonsReadInRussian)
+{
+    ASSERT_TRUE(installRussianTranslations(*s_app));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Сонарис"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+}
+
+} // namespace
