@@ -335,6 +335,8 @@ void TMainForm::createClientArea()
     // first; the window's handler runs the frame's own Next itself.
     FizAktivFrame = new TFizAktiv(TabSheet3);
     FizAktivFrame->setObjectName(QStringLiteral("FizAktivFrame"));
+    // The frame keeps the size of its content; the page centres it.
+    FizAktivFrame->resize(FizAktivFrame->sizeHint());
     disconnect(FizAktivFrame->btnNext, &QPushButton::clicked, FizAktivFrame, nullptr);
     connect(FizAktivFrame->btnNext, &QPushButton::clicked, this, &TMainForm::Frame21btnNextClick);
 

@@ -96,7 +96,9 @@ TAnketySelectForm::TAnketySelectForm(TMainForm* owner, QWidget* parent)
     AnketyListView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     AnketyListView->horizontalHeader()->setHighlightSections(false);
     AnketyListView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // "MS Sans Serif" where it is installed, else a face of Arial's metrics.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(13);
     AnketyListView->setFont(font);
     AnketyListView->verticalHeader()->setDefaultSectionSize(AnketyListView->fontMetrics().height() + 4);

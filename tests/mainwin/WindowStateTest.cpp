@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "FizAktivFrameEx.h"
 #include "HelpForm.h"
 #include "MainWindowFixture.h"
 
@@ -180,22 +181,29 @@ TEST_F(WindowState, TheReportEntriesCarryTheirTags)
     EXPECT_EQ(form->MenuSave->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
 }
 
-TEST_F(WindowState, LayoutRuleCentresThePersonalDataFrameRoundingHalvesTowardZero)
+TEST_F(WindowState, LayoutRuleCentresBothFramesInTheirPagesRoundingHalvesTowardZero)
 {
-    QWidget* page = form->TabSheet5;
-    QWidget* frame = form->CommonFrame;
     const struct {
-        int pageW, pageH;
-    } sizes[] = {{801, 601}, {frame->width() + 3, frame->height() + 1}, {frame->width() - 3, frame->height() - 5}};
-    for (const auto& s : sizes) {
-        page->resize(s.pageW, s.pageH);
-        form->FormCanResize();
-        // C++ division truncates toward zero, as the rule wants: -3 / 2 is -1.
-        EXPECT_EQ(frame->x(), (s.pageW - frame->width()) / 2) << s.pageW;
-        EXPECT_EQ(frame->y(), (s.pageH - frame->height()) / 2) << s.pageH;
+        QWidget* page;
+        QWidget* frame;
+    } frames[] = {{form->TabSheet5, form->CommonFrame}, {form->TabSheet3, form->FizAktivFrame}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.frame->objectName().toStdString());
+        ASSERT_GT(f.frame->width(), 100) << "the frame keeps the size of its content";
+        const struct {
+            int pageW, pageH;
+        } sizes[] = {{801, 601}, {f.frame->width() + 3, f.frame->height() + 1},
+                     {f.frame->width() - 3, f.frame->height() - 5}};
+        for (const auto& s : sizes) {
+            f.page->resize(s.pageW, s.pageH);
+            form->FormCanResize();
+            // C++ division truncates toward zero, as the rule wants: -3 / 2 is -1.
+            EXPECT_EQ(f.frame->x(), (s.pageW - f.frame->width()) / 2) << s.pageW;
+            EXPECT_EQ(f.frame->y(), (s.pageH - f.frame->height()) / 2) << s.pageH;
+        }
+        EXPECT_EQ(f.frame->x(), -1);
+        EXPECT_EQ(f.frame->y(), -2);
     }
-    EXPECT_EQ(frame->x(), -1);
-    EXPECT_EQ(frame->y(), -2);
 }
 
 TEST_F(WindowState, TheListFillsTheClientPanel)
