@@ -764,6 +764,7 @@ struct DbQuery::Impl {
     uint32_t bufFirst = 0;
     uint32_t bufCount = 0;
 
+    bool empty = false;                      // the result had no row when opened
     bool appending = false;
     std::string newRecord;
 
@@ -821,6 +822,7 @@ struct DbQuery::Impl {
         bufFirst = bufCount = 0;
         cur = -1;
         count = -1;
+        empty = false;
         appending = false;
         newRecord.clear();
     }
@@ -971,6 +973,7 @@ void DbQuery::open()
     q.active = true;
     try {
         q.forward(0);
+        q.empty = q.cur >= q.limit();
     } catch (...) {
         q.reset();
         throw;
@@ -1100,6 +1103,7 @@ void DbQuery::post()
         q.cur = int64_t(q.rows.size()) - 1;
     }
     q.count = -1;
+    q.empty = false;
 }
 
 void DbQuery::cancel()
@@ -1130,6 +1134,11 @@ static FieldAccess fieldAccess(DbQuery::Impl& q, int index)
     const char* record;
     if (q.appending) {
         record = q.newRecord.data();
+    } else if (q.empty) {
+        // The fields of an empty result read as empty (0, "", day 0).
+        static const std::string blank(256, ' ');
+        record = blank.data();
+        return FieldAccess{f, std::string_view(record, f.width), q.table};
     } else {
         if (q.cur < 0 || q.cur >= q.limit())
             throw DbError("Table '" + q.table + "' has no current row to read field " + f.name

@@ -138,7 +138,9 @@ private:
 };
 
 // One column of the current row of an open query. A handle: valid while
-// its query lives; reads and writes go to the query's current row.
+// its query lives; reads and writes go to the query's current row. In a
+// result without rows every field reads as empty (0, "", day 0); past the
+// end of a result with rows a read raises DbError.
 class DbField {
 public:
     const std::string& name() const;

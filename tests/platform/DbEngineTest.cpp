@@ -535,6 +535,12 @@ TEST(DbResults, EmptyResults)
     q.setSql("select * from t where ID = 1");
     q.open();
     EXPECT_TRUE(q.eof());
+    // The fields of an empty result read as empty values.
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 0);
+    EXPECT_EQ(q.fieldByName("ID").asFloat(), 0.0);
+    EXPECT_EQ(q.fieldByName("ID").asString(), "");
+    EXPECT_TRUE(q.fieldByName("ID").isNull());
+    EXPECT_THROW(q.fieldByName("NOPE"), plat::DbError);
 }
 
 TEST(DbResults, AppendedRowBecomesTheCurrentRow)
