@@ -635,6 +635,21 @@ TEST_F(AnketyBase, DatabasesWithNamesThatNeedQuotes)
     }
 }
 
+TEST_F(AnketyBase, AFolderWithBlanksApostrophesAndCyrillic)
+{
+    const std::string folder = m_folder.file("Клиника О'Нил; 2024/");
+    std::filesystem::create_directories(folder);
+    m_base.setFolder(folder);
+    m_base.CreateTable("anketa");
+    m_base.Open(folder + "ANKETA.DBF");
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    ASSERT_TRUE(m_base.Update(&a));
+    EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1}));
+    EXPECT_TRUE(std::filesystem::exists(folder + "anketa.dbf"));
+}
+
 TEST(AnketyTableName, LastPathComponentWithoutTheFirstDbf)
 {
     struct Case {
