@@ -161,8 +161,12 @@ TEST_F(EditingCommands, NothingIsAskedWhenNothingIsModified)
     form->ToolNewClick();
     form->LVTB_AnketySelectClick();
     form->MenuCloseClick();
+    ASSERT_NE(g_WeightHints, nullptr);
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(boxes.boxes().empty());
+    // The store and the portion hints are released with the window's close.
+    EXPECT_EQ(form->m_pBase, nullptr);
+    EXPECT_EQ(g_WeightHints, nullptr);
 }
 
 // ---- Create and open ----

@@ -84,6 +84,25 @@ TEST_F(WindowState, StartsClosedWithTheBareCaptionInAnEightHundredBySixHundredWi
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
+TEST_F(WindowState, HintsThatCannotBeReadEndTheProgramAfterTheBox)
+{
+    // The hints are read from the current folder; a folder that has gone
+    // makes the reading fail.
+    const QString gone = QDir::current().absoluteFilePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkdir(gone));
+    ASSERT_TRUE(QDir::setCurrent(gone));
+    ASSERT_TRUE(QDir().rmdir(gone));
+    TMainForm doomed;
+    doomed.FormCreate();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Файл констант поврежден! Приложение будет закрыто.");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+    EXPECT_EQ(boxes.boxes()[0].flags, plat::MB_OK | plat::MB_ICONERROR);
+    EXPECT_TRUE(doomed.m_bTerminate);
+    // Creation still runs to its end.
+    EXPECT_EQ(view(doomed), Closed);
+}
+
 TEST_F(WindowState, EachTransitionOfTheStateTableSetsItsColumn)
 {
     createDatabase("survey.dbf");
