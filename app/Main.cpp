@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -31,6 +32,8 @@
 #include "About.h"
 #include "Definitions.h"
 #include "FizAktivFrameEx.h"
+#include "FoodPage.h"
+#include "PictureUnit.h"
 #include "HelpForm.h"
 #include "ReportHost.h"
 #include "Snapplication.h"
@@ -340,6 +343,16 @@ void TMainForm::createClientArea()
     disconnect(FizAktivFrame->btnNext, &QPushButton::clicked, FizAktivFrame, nullptr);
     connect(FizAktivFrame->btnNext, &QPushButton::clicked, this, &TMainForm::Frame21btnNextClick);
 
+    auto* foodLayout = new QVBoxLayout(TabSheet4);
+    foodLayout->setContentsMargins(4, 4, 4, 4);
+    FoodPage = new TFoodPage(m_Ankety, TabSheet4);
+    foodLayout->addWidget(FoodPage);
+    connect(FoodPage, &TFoodPage::AnketyModified, this, &TMainForm::setModified);
+    connect(FoodPage, &TFoodPage::ShowPictures, this, &TMainForm::ShowPictures);
+    FoodPage->LoadHintPicture = [this](QLabel* image, int food) {
+        return TPictureForm::LoadHintPicture(this, m_strAppFolder, food, image);
+    };
+
     // The layout rule runs whenever the client area or a page changes size.
     for (QWidget* w : {static_cast<QWidget*>(Panel101), TabSheet3, TabSheet5})
         w->installEventFilter(this);
@@ -358,6 +371,8 @@ void TMainForm::FormCreate()
     }
     PageControl1->setCurrentIndex(0);
     resize(800, 600);
+    FoodPage->SelectGroup(1);
+    FoodPage->SelectRow(1);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desk = screen->availableGeometry();
         move(desk.x() + (desk.width() - width()) / 2, desk.y() + (desk.height() - height()) / 2);
@@ -723,6 +738,17 @@ bool TMainForm::UpdateAnkety()
 void TMainForm::ClearAnkety()
 {
     PageControl1->setCurrentIndex(0);
+    // The answers are emptied before the food page goes back to food 1, so
+    // the portion rule has nothing of the abandoned questionnaire to refuse.
+    m_Ankety.setID(0);
+    m_Ankety.getPersonalData()->Clear();
+    m_Ankety.getAntropometry()->Clear();
+    m_Ankety.getPhisicActivity()->Clear();
+    for (int i = 0; i < g_ProductCount; ++i)
+        m_Ankety.getAnswer(i)->Clear();
+    FoodPage->SelectGroup(1);
+    FoodPage->SelectRow(1);
+
     CommonFrame->NumEdit->clear();
     CommonFrame->NumEdit->setFocus();
     for (QLineEdit* e : {CommonFrame->FIOEdit, CommonFrame->BirthdayEdit, CommonFrame->HeightEdit,
@@ -732,13 +758,6 @@ void TMainForm::ClearAnkety()
     for (int group : {TFizAktiv::GroupWork, TFizAktiv::GroupOther, TFizAktiv::GroupWeekend})
         for (QTimeEdit* picker : FizAktivFrame->Pickers(group))
             TFizAktiv::SetPicker(picker, QTime(0, 0, 1));
-
-    m_Ankety.setID(0);
-    m_Ankety.getPersonalData()->Clear();
-    m_Ankety.getAntropometry()->Clear();
-    m_Ankety.getPhisicActivity()->Clear();
-    for (int i = 0; i < g_ProductCount; ++i)
-        m_Ankety.getAnswer(i)->Clear();
 
     m_Ankety.getPersonalData()->setDateOpr(plat::formatDateTime("dd/mm/yyyy", plat::today()));
     m_Ankety.getPersonalData()->setTimeOpr(plat::formatDateTime("hh:mm", plat::now()));
@@ -764,6 +783,7 @@ void TMainForm::ShowAnkety()
     m_Ankety.getPhisicActivity()->getOther(other);
     m_Ankety.getPhisicActivity()->getWeekend(weekend);
     FizAktivFrame->SetHours(work, other, weekend);
+    refreshFoodPage();
     m_bNewAnkety = false;
     setSaved();
 }
@@ -902,6 +922,13 @@ void TMainForm::ReadViewSettings()
 void TMainForm::ApplyViewSettings()
 {
     ::ApplyViewSettings(viewMenu(), SNApplication());
+    passViewFlagsToFoodPage();
+}
+
+void TMainForm::passViewFlagsToFoodPage()
+{
+    FoodPage->m_bGoToBigPicture = SNApplication().GoToBigPicture;
+    FoodPage->m_bShowHintPicture = SNApplication().ShowHintPicture;
 }
 
 void TMainForm::WriteViewSettings()
@@ -916,15 +943,32 @@ void TMainForm::MenuViewToolBarClick()
 
 void TMainForm::MenuViewHintClick()
 {
+    FoodPage->Memo1->setVisible(MenuViewHint->isChecked());
     SNApplication().ShowHints = MenuViewHint->isChecked();
 }
 
 void TMainForm::MenuGoToPicClick()
 {
     SNApplication().GoToBigPicture = MenuGoToPic->isChecked();
+    passViewFlagsToFoodPage();
 }
 
 void TMainForm::MenuShowPicClick()
 {
     SNApplication().ShowHintPicture = MenuShowPic->isChecked();
+    passViewFlagsToFoodPage();
+    FoodPage->UpdateHint();
+}
+
+// ---- Food page ----
+
+void TMainForm::ShowPictures()
+{
+    TPictureForm::ShowPictures(this, m_strAppFolder, FoodPage->m_nFood);
+}
+
+void TMainForm::refreshFoodPage()
+{
+    FoodPage->SetFreqItemIndex(m_Ankety.getAnswer(FoodPage->m_nFood - 1)->getFrequency());
+    FoodPage->RepaintGrid();
 }

@@ -24,6 +24,7 @@ class QWidget;
 class TAnketySelectForm;
 class TCommonFrm;
 class TFizAktiv;
+class TFoodPage;
 class THelpForm;
 class TSNAnketyBase;
 struct TViewMenu;
@@ -80,6 +81,9 @@ public:
     QWidget* TabSheet4;        // "Частота потребления пищи"
     TCommonFrm* CommonFrame;
     TFizAktiv* FizAktivFrame;
+    // The food-frequency page; it keeps its own position (current group,
+    // row and food) and writes the answers straight into m_Ankety.
+    TFoodPage* FoodPage;
 
     plat::FileDialog* OpenDialog1;
     plat::FileDialog* SaveDialog1;
@@ -99,13 +103,7 @@ public:
     bool m_bSaved = true;                // nothing to save; LVTB_Save enabled exactly when false
     bool m_bNewAnkety = false;           // never stored: saving inserts
     TSNAnkety m_Ankety;                  // the questionnaire in the editor
-    int m_nFood = 1;
-    int m_nRow = 1;
-    int m_nGroup = 1;
-    int m_nClickRow = 1;
-    int m_nClickCol = 0;
     bool m_bEditMode = false;            // the editor is shown
-    bool m_bFreqFocused = false;
     // The weight hints could not be loaded: the program ends instead of
     // entering its message loop.
     bool m_bTerminate = false;
@@ -167,6 +165,10 @@ public:
     void MenuGoToPicClick();
     void MenuShowPicClick();
 
+    // ---- Food page ----
+    // The picture viewer for the current food.
+    void ShowPictures();
+
     // ---- Reports ----
     void BuildReportMenu();
     void ReportMenuItemClick(QAction* item);
@@ -202,4 +204,9 @@ private:
     // One of the nine input controls of the personal-data page, whose Enter
     // key moves the focus on.
     bool isEnterField(const QObject* object) const;
+    // The food page takes the view flags it reads.
+    void passViewFlagsToFoodPage();
+    // The food page shows the answer of its current food anew (after a
+    // questionnaire has been loaded into m_Ankety).
+    void refreshFoodPage();
 };

@@ -2,6 +2,7 @@
 // pickers, Next moving them into the questionnaire), the report entries
 // and the about box.
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTime>
@@ -11,6 +12,7 @@
 
 #include "About.h"
 #include "FizAktivFrameEx.h"
+#include "FoodPage.h"
 #include "MainWindowFixture.h"
 #include "platform/registry/Registry.h"
 
@@ -249,6 +251,86 @@ TEST_F(ViewSettingsOfTheWindow, AHiddenToolBarIsRememberedAndItsItemShowsItAgain
     ASSERT_TRUE(reg.openKey("\\Software\\Вирмель\\Сонарис\\Settings", false));
     EXPECT_EQ(reg.readInteger("MenuViewToolBar"), 0) << "written at close";
     writeSettings(1);
+}
+
+} // namespace
+} // namespace mainwin_test
+
+namespace mainwin_test {
+namespace {
+
+// ---- Food page ----
+
+using FoodPageInTheWindow = EditorPages;
+
+TEST_F(FoodPageInTheWindow, AChosenFrequencyGoesIntoTheQuestionnaireAndMarksItModified)
+{
+    createDatabase("a.dbf");
+    form->ToolNewClick();
+    ASSERT_TRUE(form->m_bSaved);
+    form->FoodPage->SetFreqItemIndex(0);
+    form->FoodPage->SelectButtonClick();
+    EXPECT_FALSE(form->m_bSaved);
+    EXPECT_TRUE(form->LVTB_Save->isEnabled());
+    EXPECT_TRUE(form->m_Ankety.getAnswer(0)->isAnswered());
+    EXPECT_EQ(form->FoodPage->m_nFood, 2) << "class 0 moves on to the next food";
+}
+
+TEST_F(FoodPageInTheWindow, ANewQuestionnaireStartsAtFoodOneWithoutAskingForTheOldPortion)
+{
+    createDatabase("a.dbf");
+    form->ToolNewClick();
+    ASSERT_TRUE(form->FoodPage->SelectGroup(3));
+    form->FoodPage->SetFreqItemIndex(4);
+    form->FoodPage->SelectButtonClick(); // a frequency, no portion yet
+    ASSERT_EQ(form->m_Ankety.getAnswer(11)->getFrequency(), 4);
+    boxes.clear();
+
+    boxes.answer(plat::IDYES);
+    form->ToolNewClick();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Данные в текущей анкете будут потерены. Создать новую анкету?");
+    EXPECT_EQ(form->FoodPage->m_nGroup, 1);
+    EXPECT_EQ(form->FoodPage->m_nFood, 1);
+    EXPECT_FALSE(form->m_Ankety.getAnswer(11)->isAnswered());
+}
+
+TEST_F(FoodPageInTheWindow, EditingAStoredQuestionnaireShowsTheAnswerOfTheCurrentFood)
+{
+    createDatabase("a.dbf");
+    form->ToolNewClick();
+    type({});
+    form->m_Ankety.getAnswer(0)->setFrequency(5);
+    form->m_Ankety.getAnswer(0)->setPortion(60);
+    ASSERT_TRUE(form->SaveAnkety());
+    form->ToolNewClick();
+    EXPECT_EQ(form->FoodPage->FreqItemIndex(), 0);
+
+    form->LVTB_AnketySelectClick();
+    list()->selectRow(0);
+    form->LVTB_EditClick();
+    EXPECT_EQ(form->FoodPage->m_nFood, 1);
+    EXPECT_EQ(form->FoodPage->FreqItemIndex(), 5);
+    EXPECT_EQ(form->FoodPage->PortionText(1), QStringLiteral("60"));
+}
+
+TEST_F(FoodPageInTheWindow, TheViewItemsReachTheFoodPage)
+{
+    form->MenuGoToPic->setChecked(false);
+    form->MenuGoToPic->trigger();
+    EXPECT_TRUE(form->FoodPage->m_bGoToBigPicture);
+    form->MenuGoToPic->trigger();
+    EXPECT_FALSE(form->FoodPage->m_bGoToBigPicture);
+
+    form->MenuShowPic->setChecked(false);
+    form->MenuShowPic->trigger();
+    EXPECT_TRUE(form->FoodPage->m_bShowHintPicture);
+
+    form->MenuViewHint->setChecked(true);
+    form->MenuViewHint->trigger();
+    EXPECT_TRUE(form->FoodPage->Memo1->isHidden());
+    form->MenuViewHint->trigger();
+    EXPECT_FALSE(form->FoodPage->Memo1->isHidden());
 }
 
 } // namespace

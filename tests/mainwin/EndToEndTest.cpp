@@ -2,6 +2,12 @@
 // questionnaires entered and saved, the program closed; a second session
 // opens the database and finds both with their values.
 #include <QFile>
+#include <QTabWidget>
+#include <QTime>
+#include <QTimeEdit>
+
+#include "FizAktivFrameEx.h"
+#include "FoodPage.h"
 
 #include "MainWindowFixture.h"
 #include "platform/core/DateTime.h"
@@ -27,9 +33,27 @@ TEST_F(EndToEnd, TwoQuestionnairesSurviveClosingAndReopeningTheDatabase)
     first.bedro = "101";
     form->ToolNewClick();
     type(first);
-    // Answers reach the questionnaire as they are entered on the food page.
-    form->m_Ankety.getAnswer(0)->setFrequency(5);
-    form->m_Ankety.getAnswer(0)->setPortion(60);
+    // Through the pages: personal data, the three activity pages, the food page.
+    form->CommonFrame->btnNext->click();
+    ASSERT_EQ(form->PageControl1->currentIndex(), 1);
+    TFizAktiv* activity = form->FizAktivFrame;
+    TFizAktiv::SetPicker(activity->dtWorkDay, QTime(8, 0, 1));
+    TFizAktiv::SetPicker(activity->dtWorkEasy, QTime(8, 0, 1));
+    activity->OnWorkChange(activity->dtWorkEasy);
+    activity->btnNext->click();
+    TFizAktiv::SetPicker(activity->dtOtherRest, QTime(16, 0, 1));
+    activity->OnOtherChange(activity->dtOtherRest);
+    activity->btnNext->click();
+    TFizAktiv::SetPicker(activity->dtWeekendSleep, QTime(8, 0, 1));
+    TFizAktiv::SetPicker(activity->dtWeekendRest, QTime(16, 0, 1));
+    activity->OnWeekendChange(activity->dtWeekendRest);
+    activity->btnNext->click();
+    ASSERT_EQ(form->PageControl1->currentIndex(), 2);
+    form->FoodPage->SetFreqItemIndex(0);
+    form->FoodPage->SelectButtonClick(); // food 1: "Не употреблял(а)"
+    // Other answers as the food page writes them.
+    form->m_Ankety.getAnswer(1)->setFrequency(5);
+    form->m_Ankety.getAnswer(1)->setPortion(60);
     form->m_Ankety.getAnswer(71)->setFrequency(1);
     form->m_Ankety.getAnswer(71)->setPortion(50);
     form->MenuSaveClick();
@@ -75,11 +99,19 @@ TEST_F(EndToEnd, TwoQuestionnairesSurviveClosingAndReopeningTheDatabase)
     EXPECT_EQ(f->TaliaEdit->text(), QStringLiteral("79"));
     EXPECT_EQ(f->BedroEdit->text(), QStringLiteral("101"));
     EXPECT_TRUE(f->rbtnWomen->isChecked());
-    EXPECT_EQ(form->m_Ankety.getAnswer(0)->getFrequency(), 5);
-    EXPECT_EQ(form->m_Ankety.getAnswer(0)->getPortion(), 60);
+    EXPECT_EQ(form->m_Ankety.getAnswer(0)->getFrequency(), 0);
+    EXPECT_TRUE(form->m_Ankety.getAnswer(0)->isAnswered());
+    EXPECT_EQ(form->m_Ankety.getAnswer(1)->getFrequency(), 5);
+    EXPECT_EQ(form->m_Ankety.getAnswer(1)->getPortion(), 60);
     EXPECT_EQ(form->m_Ankety.getAnswer(71)->getFrequency(), 1);
     EXPECT_EQ(form->m_Ankety.getAnswer(71)->getPortion(), 50);
-    EXPECT_EQ(form->m_Ankety.getAnswer(1)->getFrequency(), 0);
+    EXPECT_EQ(form->m_Ankety.getAnswer(2)->getFrequency(), 0);
+    float work[6];
+    form->m_Ankety.getPhisicActivity()->getWork(work);
+    EXPECT_EQ(work[0], static_cast<float>(8 + 1.0 / 3600));
+    EXPECT_EQ(form->FizAktivFrame->dtWorkDay->time(), QTime(8, 0, 1));
+    EXPECT_EQ(form->FizAktivFrame->dtWeekendRest->time(), QTime(16, 0, 1));
+    EXPECT_EQ(form->FizAktivFrame->dtOtherPath->time(), QTime(0, 0, 1));
 
     form->LVTB_AnketySelectClick();
     list()->selectRow(1);
