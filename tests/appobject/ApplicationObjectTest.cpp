@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "HelpForm.h"
+#include "Main.h"
 #include "ScriptedMessageBoxes.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/MessageBox.h"
@@ -83,6 +85,26 @@ TEST_F(ApplicationObject, StandardButtonsReadInRussian)
     EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
     EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApplicationObject, ClosingTheMainWindowEndsTheProgramAlsoWithTheHelpWindowOpen)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    TMainForm form;
+    form.FormCreate();
+    form.show();
+    form.N8Click();
+    ASSERT_NE(form.m_pHelp, nullptr);
+    ASSERT_TRUE(form.m_pHelp->isVisible());
+    QTimer::singleShot(0, [&] { form.MenuExitClick(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the message loop ended with the main window";
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 } // namespace
