@@ -69,9 +69,9 @@ TEST_F(ReportHost, DrivesEachPlugInByTheInterfacesItAnswers)
         {"TestFull", "stays", {
             "full|_CreateInstance|com=1",
             "full|QueryInterface|ISNReport|0",
-            "full|loadAnkety|17|Петрова Анна",
+            "full|loadAnkety|17|Петрова Анна|0g x0",
             "full|QueryInterface|ISNReportDialog|0",
-            "full|Open|application|17|Петрова Анна",
+            "full|Open|application|17|Петрова Анна|0g x0",
             "full|isDialogOpen|true",
             "full|Close",
             "full|_FreeInstance",
@@ -80,9 +80,9 @@ TEST_F(ReportHost, DrivesEachPlugInByTheInterfacesItAnswers)
         {"TestFull", "closes", {
             "full|_CreateInstance|com=1",
             "full|QueryInterface|ISNReport|0",
-            "full|loadAnkety|17|Петрова Анна",
+            "full|loadAnkety|17|Петрова Анна|0g x0",
             "full|QueryInterface|ISNReportDialog|0",
-            "full|Open|application|17|Петрова Анна",
+            "full|Open|application|17|Петрова Анна|0g x0",
             "full|isDialogOpen|false",
             "full|_FreeInstance",
             "full|dialog destroyed",
@@ -90,9 +90,9 @@ TEST_F(ReportHost, DrivesEachPlugInByTheInterfacesItAnswers)
         {"TestPreview", "stays", {
             "preview|_CreateInstance|com=1",
             "preview|QueryInterface|ISNReport|0",
-            "preview|loadAnkety|17|Петрова Анна",
+            "preview|loadAnkety|17|Петрова Анна|0g x0",
             "preview|QueryInterface|ISNReportDialog|E_NOINTERFACE",
-            "preview|Preview|17|Петрова Анна",
+            "preview|Preview|17|Петрова Анна|0g x0",
             "preview|_FreeInstance",
         }},
         {"TestNoReport", "stays", {
@@ -105,9 +105,9 @@ TEST_F(ReportHost, DrivesEachPlugInByTheInterfacesItAnswers)
         {"TestNoFree", "stays", {
             "nofree|_CreateInstance|com=1",
             "nofree|QueryInterface|ISNReport|0",
-            "nofree|loadAnkety|17|Петрова Анна",
+            "nofree|loadAnkety|17|Петрова Анна|0g x0",
             "nofree|QueryInterface|ISNReportDialog|E_NOINTERFACE",
-            "nofree|Preview|17|Петрова Анна",
+            "nofree|Preview|17|Петрова Анна|0g x0",
         }},
     };
     for (const auto& c : cases) {
@@ -274,10 +274,10 @@ TEST_F(ReportHost, TheReportRunsOnTheEditorsOrTheSelectedQuestionnaire)
         Lines calls;                 // the plug-in's loadAnkety and Preview lines
     };
     const Case cases[] = {
-        {"editor", "Базовый отчет", true, 5, {}, {"preview|loadAnkety|17|Петрова Анна", "preview|Preview|17|Петрова Анна"}},
+        {"editor", "Базовый отчет", true, 5, {}, {"preview|loadAnkety|17|Петрова Анна|0g x0", "preview|Preview|17|Петрова Анна|0g x0"}},
         {"editor, no name", "", true, 5, {}, {}},
         {"list, selection", "Базовый отчет", false, 42, {42},
-         {"preview|loadAnkety|42|Загружена 42", "preview|Preview|42|Загружена 42"}},
+         {"preview|loadAnkety|42|Загружена 42|0g x0", "preview|Preview|42|Загружена 42|0g x0"}},
         {"list, selection, no name", "", false, 42, {42}, {}},
         {"list, no selection", "Базовый отчет", false, 0, {}, {}},
     };

@@ -87,7 +87,9 @@ std::string describe(ISNAnkety* ankety)
 {
     if (!ankety)
         return "null";
-    return std::to_string(ankety->getID()) + "|" + ankety->getPersonalData()->getFIO();
+    ISNAnswer* first = ankety->getAnswer(0);
+    return std::to_string(ankety->getID()) + "|" + ankety->getPersonalData()->getFIO() + "|"
+        + std::to_string(first->getPortion()) + "g x" + std::to_string(first->getFrequency());
 }
 
 // Stands for the options dialog: it must be gone before the library is.
