@@ -16,6 +16,7 @@
 #include "platform/com/Com.h"
 #include "platform/core/Errors.h"
 #include "platform/dynlib/DynamicLibrary.h"
+#include "platform/ui/ErrorBox.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
 
@@ -190,6 +191,21 @@ TEST_F(ReportHost, AnErrorInsideThePlugInFreesAndUnloadsItThenReachesTheProgram)
     }
     // The Close that failed left the dialog object to the plug-in; it is
     // destroyed by nobody, which is the plug-in's leak, not a crash.
+}
+
+TEST_F(ReportHost, ThePlugInsErrorIsShownByTheApplicationsErrorBox)
+{
+    ScopedEnv fail("SONARIS_TESTPLUGIN_THROW", "Preview");
+    registerAs("Отчет", "TestPreview");
+    // What the application's notify does with an error leaving a handler.
+    EXPECT_FALSE(plat::deliverShowingErrors([&] {
+        RunReport("Отчет", &m_ankety);
+        return true;
+    }));
+    ASSERT_EQ(m_boxes.boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.boxes()[0].text, "Ошибка модуля в Preview");
+    EXPECT_EQ(m_boxes.boxes()[0].caption, "Сонарис");
+    EXPECT_EQ(m_boxes.boxes()[0].flags, plat::MB_OK | plat::MB_ICONSTOP);
 }
 
 TEST_F(ReportHost, EveryRunLoadsTheLibraryAfreshAndTheLastInstalledOfOneNameWins)
