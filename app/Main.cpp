@@ -1,6 +1,6 @@
 #include "Main.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
@@ -28,13 +28,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "CommonFrame.h"
 #include "About.h"
+#include "CommonFrame.h"
 #include "Definitions.h"
 #include "FizAktivFrameEx.h"
 #include "FoodPage.h"
-#include "PictureUnit.h"
 #include "HelpForm.h"
+#include "PictureUnit.h"
 #include "ReportHost.h"
 #include "Snapplication.h"
 #include "ViewSettings.h"
