@@ -1,0 +1,21 @@
+#pragma once
+// Module state that every plug-in library keeps for itself: its folder and
+// its one database connection. Each library that links the shared sources
+// has its own copy (hidden from other modules); the library's
+// _CreateInstance sets both, _FreeInstance clears them, and the shared
+// report computations read them.
+#include <string>
+
+namespace plat {
+class DbConnection;
+}
+
+#define SN_MODULE_LOCAL __attribute__((visibility("hidden")))
+
+// The folder of the plug-in library, without a trailing "/". Every table
+// of the plug-in lives there.
+extern SN_MODULE_LOCAL std::string g_szFolder;
+
+// The plug-in's one connection over g_szFolder; null while no instance
+// exists. Every query and command of the plug-in runs on it.
+extern SN_MODULE_LOCAL plat::DbConnection* g_pConnection;
