@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 
+#include "Main.h"
+#include "ScriptedMessageBoxes.h"
 #include "Snapplication.h"
 #include "ViewSettings.h"
 #include "platform/core/Errors.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/registry/Registry.h"
 #include "platform/version/VersionResource.h"
 
@@ -278,4 +283,32 @@ TEST(ProgramIniPath, ReplacesTheProgramFilesExtension)
     for (const auto& [program, ini] : cases)
         EXPECT_EQ(ProgramIniPath(program), ini);
     EXPECT_EQ(SNApplication().IniFile().fileName(), ProgramIniPath(plat::runningProgramPath()));
+}
+
+TEST_F(ViewSettingsTest, TheWindowReportsAnIniFileThatCannotBeWrittenAndClosesAllTheSame)
+{
+    // The program's INI file cannot be written: a folder stands in its place.
+    const QString ini = QString::fromStdString(SNApplication().IniFile().fileName());
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir().mkpath(ini));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    testsupport::ScriptedMessageBoxes boxes;
+    plat::setApplicationTitle("Сонарис");   // as the program's start sets it
+    {
+        TMainForm form;
+        form.FormCreate();   // a first run: the registry is empty
+        EXPECT_TRUE(boxes.boxes().empty()) << "the start goes on without a word";
+        EXPECT_TRUE(form.MenuViewHint->isChecked());   // the INI's default
+        form.MenuViewToolBar->trigger();
+        EXPECT_TRUE(form.close());
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "Unable to write to " + ini.toStdString());
+        EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+        EXPECT_EQ(boxes.boxes()[0].flags, plat::MB_OK | plat::MB_ICONSTOP);
+    }
+    QDir::setCurrent(before);
+    QDir().rmdir(ini);
+    // The registry side was written before the INI failed.
+    EXPECT_EQ(registryValue("MenuViewToolBar"), 0);
 }
