@@ -9,6 +9,7 @@ PACKAGES=(
   libpugixml-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu
+  poppler-utils
   gdal-bin
   xvfb
 )
