@@ -359,16 +359,16 @@ QWidget* TFizAktiv::BuildPage(int group, QFrame*& panel)
         heading(group == GroupOther ? OtherHeading : WeekendHeading, gridRow++);
     }
     for (int tag = group == GroupWork ? 1 : 0; tag < 6; ++tag, ++gridRow) {
-        const RowSpec& spec = rows[tag];
+        const RowSpec& row = rows[tag];
         auto* image = new QLabel(panel);
-        image->setObjectName(QString::fromLatin1(spec.image));
+        image->setObjectName(QString::fromLatin1(row.image));
         plat::setTag(image, tag);
-        image->setPixmap(EffortPicture(spec.effort));
+        image->setPixmap(EffortPicture(row.effort));
         image->setFixedSize(40, 40);
         m_Images[size_t(group)][size_t(tag)] = image;
-        auto* caption = new QLabel(QString::fromUtf8(spec.caption), panel);
+        auto* caption = new QLabel(QString::fromUtf8(row.caption), panel);
         caption->setWordWrap(true);
-        QTimeEdit* picker = MakePicker(panel, spec.picker, tag, QTime(0, 0, 1));
+        QTimeEdit* picker = MakePicker(panel, row.picker, tag, QTime(0, 0, 1));
         m_Pickers[size_t(group)][size_t(tag)] = picker;
         grid->addWidget(image, gridRow, 0);
         grid->addWidget(caption, gridRow, 1);

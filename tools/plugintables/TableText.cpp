@@ -46,16 +46,16 @@ struct Record {
     std::vector<std::string> cells;
 };
 
-// Column spec "NAME:TYPE" into a column; note columns ("#...") return false.
-bool parseSpec(const std::string& spec, Column& column, const std::string& file, int line)
+// Column decl "NAME:TYPE" into a column; note columns ("#...") return false.
+bool parseColumnDecl(const std::string& decl, Column& column, const std::string& file, int line)
 {
-    if (!spec.empty() && spec[0] == '#')
+    if (!decl.empty() && decl[0] == '#')
         return false;
-    auto colon = spec.find(':');
+    auto colon = decl.find(':');
     if (colon == std::string::npos)
-        throw SourceError(located(file, line, "column \"" + spec + "\" has no type (NAME:CHAR(n) or NAME:NUMBER)"));
-    column.name = spec.substr(0, colon);
-    std::string type = spec.substr(colon + 1);
+        throw SourceError(located(file, line, "column \"" + decl + "\" has no type (NAME:CHAR(n) or NAME:NUMBER)"));
+    column.name = decl.substr(0, colon);
+    std::string type = decl.substr(colon + 1);
     if (!validFieldName(column.name))
         throw SourceError(located(file, line, "\"" + column.name + "\" is not a dBase field name (a letter, then letters, digits or _, at most 10)"));
     if (type == "NUMBER") {
@@ -176,15 +176,15 @@ Table parseTable(const std::string& text, const std::string& name)
     if (records.empty())
         throw SourceError(name + ": no header line");
 
-    // Both layouts come down to: specs with their line, and per spec the
+    // Both layouts come down to: decls with their line, and per decl the
     // list of values (one per row).
-    struct Spec {
+    struct Decl {
         int line;
         std::string text;
         std::vector<std::string> values;
         std::vector<int> valueLines;
     };
-    std::vector<Spec> specs;
+    std::vector<Decl> decls;
     std::size_t rowCount = 0;
     bool transposed = records[0].cells.size() == 1 && records[0].cells[0] == "@columns";
     if (transposed) {
@@ -200,22 +200,22 @@ Table parseTable(const std::string& text, const std::string& name)
             } else if (count != rowCount) {
                 throw SourceError(located(name, rec.line, "has " + std::to_string(count) + " values, expected " + std::to_string(rowCount)));
             }
-            Spec spec{rec.line, rec.cells[0], {rec.cells.begin() + 2, rec.cells.end()}, std::vector<int>(count, rec.line)};
-            specs.push_back(std::move(spec));
+            Decl decl{rec.line, rec.cells[0], {rec.cells.begin() + 2, rec.cells.end()}, std::vector<int>(count, rec.line)};
+            decls.push_back(std::move(decl));
         }
-        if (specs.empty())
+        if (decls.empty())
             throw SourceError(name + ": no column lines after @columns");
     } else {
         const Record& header = records[0];
         for (const std::string& text : header.cells)
-            specs.push_back({header.line, text, {}, {}});
+            decls.push_back({header.line, text, {}, {}});
         for (std::size_t r = 1; r < records.size(); ++r) {
             const Record& rec = records[r];
-            if (rec.cells.size() != specs.size())
-                throw SourceError(located(name, rec.line, "has " + std::to_string(rec.cells.size()) + " cells, expected " + std::to_string(specs.size())));
-            for (std::size_t c = 0; c < specs.size(); ++c) {
-                specs[c].values.push_back(rec.cells[c]);
-                specs[c].valueLines.push_back(rec.line);
+            if (rec.cells.size() != decls.size())
+                throw SourceError(located(name, rec.line, "has " + std::to_string(rec.cells.size()) + " cells, expected " + std::to_string(decls.size())));
+            for (std::size_t c = 0; c < decls.size(); ++c) {
+                decls[c].values.push_back(rec.cells[c]);
+                decls[c].valueLines.push_back(rec.line);
             }
         }
         rowCount = records.size() - 1;
@@ -226,28 +226,28 @@ Table parseTable(const std::string& text, const std::string& name)
     table.rows.assign(rowCount, {});
     table.notes.assign(rowCount, {});
     std::set<std::string> seen;
-    for (const Spec& spec : specs) {
+    for (const Decl& decl : decls) {
         Column column;
-        if (!parseSpec(spec.text, column, name, spec.line)) {
-            table.noteNames.push_back(spec.text);
+        if (!parseColumnDecl(decl.text, column, name, decl.line)) {
+            table.noteNames.push_back(decl.text);
             for (std::size_t r = 0; r < rowCount; ++r)
-                table.notes[r].push_back(spec.values[r]);
+                table.notes[r].push_back(decl.values[r]);
             continue;
         }
         std::string upper;
         for (char c : column.name)
             upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         if (!seen.insert(upper).second)
-            throw SourceError(located(name, spec.line, "column " + column.name + " appears twice"));
+            throw SourceError(located(name, decl.line, "column " + column.name + " appears twice"));
         for (std::size_t r = 0; r < rowCount; ++r) {
-            const std::string& value = spec.values[r];
+            const std::string& value = decl.values[r];
             if (column.isText) {
                 if (utf8Length(value) > static_cast<std::size_t>(column.width))
-                    throw SourceError(located(name, spec.valueLines[r], column.name + " \"" + value + "\" is longer than " + std::to_string(column.width) + " characters"));
+                    throw SourceError(located(name, decl.valueLines[r], column.name + " \"" + value + "\" is longer than " + std::to_string(column.width) + " characters"));
             } else {
                 double ignored = 0;
                 if (!parseNumber(value, ignored))
-                    throw SourceError(located(name, spec.valueLines[r], column.name + " \"" + value + "\" is not a number (\".\" is the decimal point)"));
+                    throw SourceError(located(name, decl.valueLines[r], column.name + " \"" + value + "\" is not a number (\".\" is the decimal point)"));
             }
             table.rows[r].push_back(value);
         }
