@@ -1,0 +1,41 @@
+#include "SNExchangeSettings.h"
+
+#include "platform/core/Errors.h"
+
+namespace {
+
+pugi::xml_node rootOf(const plat::XmlDocument& document)
+{
+    pugi::xml_node root = document.documentElement();
+    if (!root)
+        throw plat::XmlError("The exchange settings are not loaded: the file '" + g_ExchangeSettingsFile
+                             + "' has not been read.");
+    return root;
+}
+
+} // namespace
+
+void LoadExchangeSettings(plat::XmlDocument& document)
+{
+    document.load(g_ExchangeSettingsFile);
+}
+
+std::string ReadExchangeSetting(const plat::XmlDocument& document, const std::string& name)
+{
+    const std::optional<std::string> value = plat::attributeValue(rootOf(document), name);
+    if (!value)
+        throw plat::ConvertError("The exchange settings file '" + g_ExchangeSettingsFile + "' has no attribute '" + name
+                                 + "' on its root element, so the setting cannot be read as a text.");
+    return *value;
+}
+
+void WriteExchangeSetting(plat::XmlDocument& document, const std::string& name, const std::string& value)
+{
+    plat::setAttributeValue(rootOf(document), name, value);
+}
+
+void SaveExchangeSettings(const plat::XmlDocument& document)
+{
+    rootOf(document);
+    document.save(g_ExchangeSettingsFile);
+}

@@ -1,0 +1,235 @@
+#include "LoadXML.h"
+
+#include <filesystem>
+#include <memory>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "SNExchangeSettings.h"
+#include "Snankety.h"
+#include "Snanketybase.h"
+#include "platform/core/FileSearch.h"
+#include "platform/core/Utf8Codec.h"
+#include "platform/dbase/Database.h"
+#include "platform/ui/ModalResult.h"
+
+namespace {
+
+const char* const XmlFilePattern = "*.XML";
+const char* const ImportTable = "anketa";
+const char* const ImportTableFile = "anketa.dbf";
+
+// Codes of the body measurements among the health-state indices.
+const char* const IndexHeight = "10";
+const char* const IndexWeight = "11";
+const char* const IndexBedro = "27";
+const char* const IndexTalia = "28";
+
+template <class T>
+T* named(T* object, const char* name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+// count characters of a UTF-8 text from character first (counted from 1);
+// shorter or empty past the end.
+std::string characters(const std::string& text, size_t first, size_t count)
+{
+    size_t pos = 0, index = 1;
+    size_t begin = std::string::npos;
+    while (pos < text.size() && index < first + count) {
+        if (index == first)
+            begin = pos;
+        char32_t cp = 0;
+        plat::detail::decodeUtf8(text, pos, cp);
+        ++index;
+    }
+    return begin == std::string::npos ? std::string() : text.substr(begin, pos - begin);
+}
+
+// A walk down a visit file: named steps take the first child element of a
+// name (a missing one reads as empty), positional steps the first child
+// node, which must be an element.
+class Step {
+public:
+    Step(pugi::xml_node node, std::string where, const std::string& source)
+        : m_node(node), m_where(std::move(where)), m_source(source)
+    {
+    }
+
+    Step child(const char* name) const
+    {
+        return Step(m_node ? plat::childElement(m_node, name) : pugi::xml_node(), m_where + "/" + name, m_source);
+    }
+
+    Step first() const
+    {
+        const pugi::xml_node next = plat::firstChildNode(m_node);
+        if (!m_node)
+            fail("the element " + m_where + " is missing");
+        if (!next || next.type() != pugi::node_element)
+            fail("the element " + m_where + " has no child element");
+        return Step(next, m_where + "/" + next.name(), m_source);
+    }
+
+    std::string text(const char* name) const
+    {
+        try {
+            return plat::nodeText(child(name).m_node);
+        } catch (const plat::XmlError&) {
+            fail("the element " + m_where + "/" + name + " holds elements where a text is expected");
+        }
+    }
+
+    pugi::xml_node node() const { return m_node; }
+
+private:
+    [[noreturn]] void fail(const std::string& what) const
+    {
+        throw plat::XmlError("The XML file '" + m_source + "' is not a visit record of the expected layout: " + what
+                             + ".");
+    }
+
+    pugi::xml_node m_node;
+    std::string m_where;
+    const std::string& m_source;
+};
+
+} // namespace
+
+std::string RebuildXMLDate(const std::string& text)
+{
+    return characters(text, 9, 2) + "." + characters(text, 6, 2) + "." + characters(text, 1, 4);
+}
+
+void ReadXMLAnkety(const plat::XmlDocument& document, ISNAnkety* ankety, const std::string& source)
+{
+    const pugi::xml_node rootNode = document.documentElement();
+    const Step root(rootNode, rootNode.name(), source);
+    const Step visit = root.child("DATAMAIN").first();
+    const Step patient = visit.first().first();
+
+    const std::string surname = patient.text("Surname");
+    const std::string name = patient.text("Name");
+    const std::string patronymic = patient.text("Patronymic");
+    const std::string number = patient.text("N_POL");
+    const std::string birthDate = patient.text("DateOfBirth");
+    const std::string sex = patient.text("Sex");
+
+    ISNPersonalData* personal = ankety->getPersonalData();
+    personal->setFIO(surname + " " + name + " " + patronymic);
+    personal->setNum(number);
+    personal->setBirthDate(RebuildXMLDate(birthDate));
+    if (!sex.empty())
+        personal->setSex(characters(sex, 1, 1));
+
+    personal->setGD(visit.child("DOC_HCVisit").first().text("UGUID"));
+
+    ISNAntropometry* antropometry = ankety->getAntropometry();
+    const Step indices = visit.child("DOC_HealthStateIndices");
+    for (pugi::xml_node entry : indices.node().children()) {
+        if (entry.type() != pugi::node_element)
+            continue;
+        const Step index(entry, "DOC_HealthStateIndices/" + std::string(entry.name()), source);
+        const std::string code = index.text("HealthIndex");
+        if (code == IndexHeight)
+            antropometry->setHeight(index.text("RiskFactorValue"));
+        else if (code == IndexWeight)
+            antropometry->setWeight(index.text("RiskFactorValue"));
+        else if (code == IndexBedro)
+            antropometry->setBedro(index.text("RiskFactorValue"));
+        else if (code == IndexTalia)
+            antropometry->setTalia(index.text("RiskFactorValue"));
+    }
+}
+
+// ------------------------------------------------------------ TFormLoadXML
+
+TFormLoadXML::TFormLoadXML(QWidget* owner, TSNAnketyBase* base) : QDialog(owner), m_pBase(base)
+{
+    setObjectName(QStringLiteral("FormLoadXML"));
+    setWindowTitle(QStringLiteral("Загрузка из XML файла"));
+    setModal(true);
+    setSizeGripEnabled(true);
+
+    Label1 = named(new QLabel(QStringLiteral("Каталог XML документов"), this), "Label1");
+    EditFolder = named(new QLineEdit(this), "EditFolder");
+    Label1->setBuddy(EditFolder);
+    ButtonOpen = named(new QPushButton(QStringLiteral("Считать файлы"), this), "ButtonOpen");
+    ListBoxXMLFile = named(new QListWidget(this), "ListBoxXMLFile");
+    ButtonProcess = named(new QPushButton(QStringLiteral("Обработать"), this), "ButtonProcess");
+    ButtonOpen->setAutoDefault(false);
+    ButtonProcess->setAutoDefault(false);
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(EditFolder, 1);
+    folderRow->addWidget(ButtonOpen);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonProcess);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addLayout(folderRow);
+    layout->addWidget(ListBoxXMLFile, 1);
+    layout->addLayout(buttons);
+    resize(420, 360);
+
+    connect(ButtonOpen, &QPushButton::clicked, this, &TFormLoadXML::ButtonOpenClick);
+    connect(ButtonProcess, &QPushButton::clicked, this, &TFormLoadXML::ButtonProcessClick);
+
+    FormCreate();
+}
+
+void TFormLoadXML::FormCreate()
+{
+    LoadExchangeSettings(xmlDocument);
+    EditFolder->setText(QString::fromStdString(ReadExchangeSetting(xmlDocument, g_ExchangeInput)));
+    ButtonOpenClick();
+}
+
+void TFormLoadXML::ButtonOpenClick()
+{
+    ListBoxXMLFile->clear();
+    for (const std::string& name : plat::findFiles(EditFolder->text().toStdString() + XmlFilePattern))
+        ListBoxXMLFile->addItem(QString::fromStdString(name));
+}
+
+void TFormLoadXML::ButtonProcessClick()
+{
+    plat::ModalResultScope closesWithOk(this, QDialog::Accepted);
+    const std::string folderText = EditFolder->text().toStdString();
+    const std::string base = folderText + ImportTable;
+
+    // The previous database of the folder goes (found as the table access
+    // finds table files, without regard to case); a failure shows at the
+    // creation of the new table.
+    const size_t slash = base.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+    const std::string tableFile = base.substr(folder.size()) + ".dbf";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string found = plat::findTableFile(folder.empty() ? std::string("./") : folder, tableFile);
+        std::error_code ec;
+        if (found.empty() || !std::filesystem::remove(std::filesystem::u8path(found), ec))
+            break;
+    }
+
+    m_pBase->setFolder(folder);
+    m_pBase->CreateTable(AnketyTableName(base));
+    m_pBase->Open(ImportTableFile);
+
+    auto ankety = std::make_unique<TSNAnkety>();
+    for (int i = 0; i < ListBoxXMLFile->count(); ++i) {
+        ankety->getPersonalData()->Clear();
+        ankety->getAntropometry()->Clear();
+        const std::string file = folderText + ListBoxXMLFile->item(i)->text().toStdString();
+        xmlDocument.load(file);
+        ReadXMLAnkety(xmlDocument, ankety.get(), file);
+        m_pBase->Insert(ankety.get());
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The XML import: a folder of XML files from the external health-record
+// system, one patient visit each, becomes a fresh questionnaire database
+// "anketa.dbf" in that folder. Each file gives the personal data, the
+// visit GUID and four body measurements of one questionnaire; activity and
+// food answers are filled in later in the editor.
+//
+// The import replaces the folder's "anketa.dbf" whole and stops at the
+// first error (a file that is not XML or lacks the expected structure);
+// the files before it stay imported. The error reaches the application's
+// error box; the dialog closes with OK all the same, so the main window
+// opens the new database with the rows inserted so far.
+#include <string>
+
+#include <QDialog>
+
+#include "ISNAnkety.h"
+#include "platform/xml/XmlDocument.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TSNAnketyBase;
+
+// Reads the questionnaire of one visit file held in the document into the
+// questionnaire, through its setters (whose results are not looked at):
+// full name, case-record number, birth date and sex of the patient, the
+// visit GUID, then height, weight, hip and waist. A missing named element
+// reads as an empty text; a missing element where the layout of the file
+// expects the first child of an element raises plat::XmlError naming the
+// source and the place.
+void ReadXMLAnkety(const plat::XmlDocument& document, ISNAnkety* ankety, const std::string& source);
+
+// The birth date text of the files ("1970-05-31", anything after the
+// tenth character ignored) rebuilt as day.month.year ("31.05.1970");
+// characters counted from 1: 1-4 year, 6-7 month, 9-10 day.
+std::string RebuildXMLDate(const std::string& text);
+
+class TFormLoadXML : public QDialog {
+    Q_OBJECT
+public:
+    // Made with the main window as owner and its questionnaire store, which
+    // the import uses. Reads the exchange settings file for the folder and
+    // lists its files; raises the error when the settings cannot be read,
+    // and no dialog exists then.
+    TFormLoadXML(QWidget* owner, TSNAnketyBase* base);
+
+    QLabel* Label1;                 // "Каталог XML документов"
+    QLineEdit* EditFolder;          // the input folder, ending in "/"
+    QPushButton* ButtonOpen;        // "Считать файлы"
+    QListWidget* ListBoxXMLFile;    // the files to import, in listing order
+    QPushButton* ButtonProcess;     // "Обработать", closes with OK
+    plat::XmlDocument xmlDocument;  // the settings file, then each input file
+
+    void FormCreate();
+    // Lists the folder's "*.XML" files (any letter case), as the file
+    // system reports them.
+    void ButtonOpenClick();
+    // Imports the listed files into a new "anketa.dbf" of the folder; the
+    // dialog closes with OK also when that fails.
+    void ButtonProcessClick();
+
+private:
+    TSNAnketyBase* m_pBase;
+};

@@ -1,0 +1,495 @@
+#include "platform/xml/XmlDocument.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iconv.h>
+
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Codepage.h"
+#include "platform/core/Utf8Codec.h"
+
+namespace plat {
+
+namespace {
+
+// Parsed with everything a save must give back; the navigation helpers
+// skip what the DOM's view does not count as nodes.
+constexpr unsigned ParseOptions = pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment;
+constexpr unsigned SaveOptions = pugi::format_raw | pugi::format_no_declaration;
+
+enum class Encoding { Utf8, Utf16, Cp1251, Other };
+
+std::string asciiLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+Encoding classify(const std::string& name)
+{
+    const std::string n = asciiLower(name);
+    if (n.empty() || n == "utf-8" || n == "utf8")
+        return Encoding::Utf8;
+    if (n == "utf-16" || n == "utf16" || n == "utf-16le" || n == "utf-16be")
+        return Encoding::Utf16;
+    if (n == "windows-1251" || n == "cp1251" || n == "x-cp1251" || n == "cp-1251")
+        return Encoding::Cp1251;
+    return Encoding::Other;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool allBlank(std::string_view text)
+{
+    for (char c : text)
+        if (!isBlank(c))
+            return false;
+    return true;
+}
+
+// The encoding named by a declaration at the start of 8-bit text
+// (<?xml version="1.0" encoding="windows-1251"?>); empty without one.
+std::string declaredEncoding(std::string_view bytes)
+{
+    if (bytes.substr(0, 5) != "<?xml" || bytes.size() < 6 || !isBlank(bytes[5]))
+        return {};
+    const size_t end = bytes.find("?>");
+    std::string_view decl = bytes.substr(5, end == std::string_view::npos ? std::string_view::npos : end - 5);
+    size_t pos = 0;
+    while (pos < decl.size()) {
+        while (pos < decl.size() && isBlank(decl[pos]))
+            ++pos;
+        const size_t nameStart = pos;
+        while (pos < decl.size() && !isBlank(decl[pos]) && decl[pos] != '=')
+            ++pos;
+        const std::string_view name = decl.substr(nameStart, pos - nameStart);
+        while (pos < decl.size() && isBlank(decl[pos]))
+            ++pos;
+        if (pos >= decl.size() || decl[pos] != '=')
+            return {};
+        ++pos;
+        while (pos < decl.size() && isBlank(decl[pos]))
+            ++pos;
+        if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\''))
+            return {};
+        const char quote = decl[pos++];
+        const size_t close = decl.find(quote, pos);
+        if (close == std::string_view::npos)
+            return {};
+        if (name == "encoding")
+            return std::string(decl.substr(pos, close - pos));
+        pos = close + 1;
+    }
+    return {};
+}
+
+std::string decodeUtf16(std::string_view bytes, bool bigEndian, std::string& error)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit = [&](size_t i) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+    };
+    if (bytes.size() % 2 != 0) {
+        error = "the UTF-16 text ends in half a character";
+        return {};
+    }
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 2 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            error = "the UTF-16 text holds an unpaired surrogate at byte " + std::to_string(i);
+            return {};
+        }
+        detail::appendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::string encodeUtf16(std::string_view utf8, bool bigEndian)
+{
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    auto put = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        char32_t cp = 0xFFFD;
+        detail::decodeUtf8(utf8, pos, cp);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+class Iconv {
+public:
+    Iconv(const std::string& to, const std::string& from) : m_cd(::iconv_open(to.c_str(), from.c_str())) {}
+    ~Iconv()
+    {
+        if (ok())
+            ::iconv_close(m_cd);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts the whole input; false (badOffset set) at bytes the source
+    // encoding does not hold or the target cannot take.
+    bool convert(std::string_view in, std::string& out, size_t& badOffset)
+    {
+        ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char buffer[4096];
+        for (;;) {
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            const size_t r = srcLeft > 0 ? ::iconv(m_cd, &src, &srcLeft, &dst, &dstLeft)
+                                         : ::iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
+            const int err = errno;
+            out.append(buffer, static_cast<size_t>(dst - buffer));
+            if (r != static_cast<size_t>(-1)) {
+                if (srcLeft == 0 && dst == buffer)
+                    return true;
+                continue;
+            }
+            if (err == E2BIG)
+                continue;
+            badOffset = in.size() - srcLeft;
+            return false;
+        }
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+std::string characterReference(char32_t cp)
+{
+    return "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
+}
+
+// The UTF-8 text in an 8-bit encoding, a character the encoding cannot
+// hold written as a character reference.
+std::string encodeWithReferences(std::string_view utf8, Encoding kind, const std::string& name)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    if (kind == Encoding::Cp1251) {
+        size_t pos = 0;
+        while (pos < utf8.size()) {
+            const size_t start = pos;
+            char32_t cp = 0;
+            if (!detail::decodeUtf8(utf8, pos, cp) || cp < 0x80) {
+                out += utf8[start];
+                continue;
+            }
+            const std::string one = utf8ToCp1251(utf8.substr(start, pos - start));
+            out += one == "?" ? characterReference(cp) : one;
+        }
+        return out;
+    }
+    Iconv cd(name, "UTF-8");
+    if (!cd.ok())
+        throw XmlError("The document cannot be saved in the encoding '" + name + "' that its declaration names.");
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const size_t start = pos;
+        char32_t cp = 0;
+        detail::decodeUtf8(utf8, pos, cp);
+        size_t bad = 0;
+        std::string piece;
+        if (cd.convert(utf8.substr(start, pos - start), piece, bad))
+            out += piece;
+        else
+            out += characterReference(cp);
+    }
+    return out;
+}
+
+// Line and column (from 1, in characters) of a byte offset of UTF-8 text.
+std::string positionOf(std::string_view text, size_t offset)
+{
+    offset = std::min(offset, text.size());
+    size_t line = 1, column = 1;
+    size_t pos = 0;
+    while (pos < offset) {
+        char32_t cp = 0;
+        if (!detail::decodeUtf8(text, pos, cp))
+            cp = 0xFFFD;
+        if (cp == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+class StringWriter : public pugi::xml_writer {
+public:
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+std::string displayPath(const std::string& path)
+{
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(std::filesystem::u8path(path), ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
+
+void XmlDocument::clear()
+{
+    m_doc.reset();
+    m_form = Form::Utf8;
+    m_bom = false;
+}
+
+pugi::xml_node XmlDocument::documentElement() const
+{
+    return m_doc.document_element();
+}
+
+void XmlDocument::parse(std::string_view utf8, const std::string& source)
+{
+    const pugi::xml_parse_result result =
+        m_doc.load_buffer(utf8.data(), utf8.size(), ParseOptions, pugi::encoding_utf8);
+    std::string problem;
+    if (!result) {
+        problem = std::string(result.description()) + " at " + positionOf(utf8, static_cast<size_t>(result.offset));
+    } else {
+        int roots = 0;
+        for (pugi::xml_node n : m_doc.children()) {
+            if (n.type() == pugi::node_element)
+                ++roots;
+            else if ((n.type() == pugi::node_pcdata && !allBlank(n.value())) || n.type() == pugi::node_cdata)
+                problem = "it holds text outside its root element";
+        }
+        if (roots == 0)
+            problem = "it holds no root element";
+        else if (roots > 1)
+            problem = "it holds more than one root element";
+    }
+    if (!problem.empty()) {
+        clear();
+        throw XmlError(source + " is not well-formed XML: " + problem + ".");
+    }
+}
+
+void XmlDocument::loadFromText(std::string_view utf8)
+{
+    clear();
+    if (!isValidUtf8(utf8))
+        throw XmlError("The XML text is not valid UTF-8.");
+    parse(utf8, "The XML text");
+}
+
+void XmlDocument::load(const std::string& path)
+{
+    clear();
+    const std::string where = "The XML file '" + displayPath(path) + "'";
+    std::string bytes;
+    switch (readWholeFile(path, bytes)) {
+    case ReadResult::Ok: break;
+    case ReadResult::Missing: throw XmlError(where + " does not exist.");
+    case ReadResult::Failed: throw XmlError(where + " cannot be read: " + std::strerror(errno) + ".");
+    }
+
+    std::string_view body(bytes);
+    std::string text;
+    std::string error;
+    auto starts = [&](std::string_view prefix) { return body.substr(0, prefix.size()) == prefix; };
+    if (starts("\xEF\xBB\xBF")) {
+        m_bom = true;
+        body.remove_prefix(3);
+        text = std::string(body);
+    } else if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+        m_bom = true;
+        m_form = body[0] == '\xFE' ? Form::Utf16BE : Form::Utf16LE;
+        body.remove_prefix(2);
+        text = decodeUtf16(body, m_form == Form::Utf16BE, error);
+    } else if (starts(std::string_view("<\0", 2)) || starts(std::string_view("\0<", 2))) {
+        m_form = body[0] == '\0' ? Form::Utf16BE : Form::Utf16LE;
+        text = decodeUtf16(body, m_form == Form::Utf16BE, error);
+    } else {
+        const std::string name = declaredEncoding(body);
+        switch (classify(name)) {
+        case Encoding::Utf8:
+            text = std::string(body);
+            break;
+        case Encoding::Cp1251:
+            text = cp1251ToUtf8(body);
+            break;
+        case Encoding::Utf16:
+            error = "it declares the encoding '" + name + "' but is written in an 8-bit encoding";
+            break;
+        case Encoding::Other: {
+            Iconv cd("UTF-8", name);
+            if (!cd.ok()) {
+                error = "its declaration names the encoding '" + name + "', which is not supported";
+                break;
+            }
+            size_t bad = 0;
+            if (!cd.convert(body, text, bad))
+                error = "byte " + std::to_string(bad) + " is not a character of the encoding '" + name + "'";
+            break;
+        }
+        }
+    }
+    if (error.empty() && !isValidUtf8(text)) {
+        size_t pos = 0;
+        char32_t cp = 0;
+        while (pos < text.size()) {
+            const size_t start = pos;
+            if (!detail::decodeUtf8(text, pos, cp)) {
+                pos = start;
+                break;
+            }
+        }
+        error = "byte " + std::to_string(pos + (m_bom ? 3 : 0)) + " is not UTF-8 text (the encoding it declares)";
+    }
+    if (!error.empty()) {
+        clear();
+        throw XmlError(where + " cannot be read: " + error + ".");
+    }
+    parse(text, where);
+}
+
+std::string XmlDocument::saveEncoding() const
+{
+    for (pugi::xml_node n : m_doc.children())
+        if (n.type() == pugi::node_declaration)
+            if (pugi::xml_attribute a = n.attribute("encoding"))
+                return a.value();
+    return m_form == Form::Utf8 ? "UTF-8" : "UTF-16";
+}
+
+std::string XmlDocument::saveToBytes() const
+{
+    if (!isActive())
+        throw XmlError("No XML document is loaded, so there is nothing to save.");
+    StringWriter writer;
+    m_doc.save(writer, "\t", SaveOptions, pugi::encoding_utf8);
+    const std::string name = saveEncoding();
+    switch (classify(name)) {
+    case Encoding::Utf8:
+        return (m_bom ? std::string("\xEF\xBB\xBF") : std::string()) + writer.text;
+    case Encoding::Utf16: {
+        const std::string n = asciiLower(name);
+        const bool bigEndian = n == "utf-16be" || (n != "utf-16le" && m_form == Form::Utf16BE);
+        const bool bom = m_bom || (n != "utf-16le" && n != "utf-16be");
+        return (bom ? std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE") : std::string())
+               + encodeUtf16(writer.text, bigEndian);
+    }
+    case Encoding::Cp1251:
+        return encodeWithReferences(writer.text, Encoding::Cp1251, name);
+    case Encoding::Other:
+        break;
+    }
+    return encodeWithReferences(writer.text, Encoding::Other, name);
+}
+
+void XmlDocument::save(const std::string& path) const
+{
+    const std::string bytes = saveToBytes();
+    if (!replaceFile(path, bytes))
+        throw XmlError("The XML file '" + displayPath(path) + "' cannot be written: " + std::strerror(errno) + ".");
+}
+
+pugi::xml_node firstChildNode(pugi::xml_node node)
+{
+    for (pugi::xml_node child : node.children()) {
+        switch (child.type()) {
+        case pugi::node_element:
+        case pugi::node_cdata:
+            return child;
+        case pugi::node_pcdata:
+            if (!allBlank(child.value()))
+                return child;
+            break;
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
+pugi::xml_node childElement(pugi::xml_node node, std::string_view name)
+{
+    for (pugi::xml_node child : node.children())
+        if (child.type() == pugi::node_element && name == child.name())
+            return child;
+    return {};
+}
+
+std::string nodeText(pugi::xml_node node)
+{
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+        return node.value();
+    std::string text;
+    bool hasCdata = false;
+    for (pugi::xml_node child : node.children()) {
+        switch (child.type()) {
+        case pugi::node_element:
+            throw XmlError(std::string("The element '") + node.name() + "' holds elements where a text is expected.");
+        case pugi::node_cdata:
+            hasCdata = true;
+            [[fallthrough]];
+        case pugi::node_pcdata:
+            text += child.value();
+            break;
+        default:
+            break;
+        }
+    }
+    return !hasCdata && allBlank(text) ? std::string() : text;
+}
+
+std::optional<std::string> attributeValue(pugi::xml_node element, std::string_view name)
+{
+    for (pugi::xml_attribute a : element.attributes())
+        if (name == a.name())
+            return std::string(a.value());
+    return std::nullopt;
+}
+
+void setAttributeValue(pugi::xml_node element, std::string_view name, std::string_view value)
+{
+    const std::string n(name);
+    pugi::xml_attribute a = element.attribute(n.c_str());
+    if (!a)
+        a = element.append_attribute(n.c_str());
+    if (!a || !a.set_value(std::string(value).c_str()))
+        throw XmlError("The attribute '" + n + "' cannot be set on the element '" + element.name() + "'.");
+}
+
+} // namespace plat

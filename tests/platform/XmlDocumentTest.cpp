@@ -1,0 +1,291 @@
+// XML documents: decoding by byte-order mark and declaration, saving in
+// the declared encoding with everything else kept, errors that name the
+// file and the cause, and the DOM's view of child nodes and texts.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "platform/core/Codepage.h"
+#include "platform/xml/XmlDocument.h"
+
+using plat::XmlDocument;
+using plat::XmlError;
+
+namespace {
+
+class XmlDocumentTest : public ::testing::Test {
+protected:
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream out(m_dir.file(name), std::ios::binary);
+        out << bytes;
+    }
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(m_dir.file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string path(const std::string& name) const { return m_dir.file(name); }
+
+    testsupport::TempFolder m_dir{"sonaris-xml"};
+};
+
+std::string utf16(const std::string& utf8, bool bigEndian)
+{
+    // Every character of the tests lies below U+10000.
+    std::u16string units = QString::fromStdString(utf8).toStdU16String();
+    std::string out;
+    for (char16_t u : units) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+// KOI8-R of the four letters "Пётр" (iconv's table).
+const std::string Koi8Petr = "\xF0\xA3\xD4\xD2";
+
+} // namespace
+
+TEST_F(XmlDocumentTest, DecodesByMarkOrDeclaration)
+{
+    const std::string name = "Пётр";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8 without declaration", "<a n=\"" + name + "\"/>"},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a n=\"" + name + "\"/>"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><a n=\"" + name + "\"/>"},
+        {"Windows-1251 declared", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a n=\"" + plat::utf8ToCp1251(name) + "\"/>"},
+        {"Windows-1251 in single quotes, other case",
+         "<?xml version='1.0' encoding='WINDOWS-1251' standalone='yes'?><a n=\"" + plat::utf8ToCp1251(name) + "\"/>"},
+        {"KOI8-R declared", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a n=\"" + Koi8Petr + "\"/>"},
+        {"UTF-16LE with a mark", "\xFF\xFE" + utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a n=\"" + name + "\"/>", false)},
+        {"UTF-16BE with a mark", "\xFE\xFF" + utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a n=\"" + name + "\"/>", true)},
+        {"UTF-16LE without a mark", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a n=\"" + name + "\"/>", false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("in.xml", c.bytes);
+        XmlDocument doc;
+        doc.load(path("in.xml"));
+        ASSERT_TRUE(doc.isActive());
+        EXPECT_EQ(std::string(doc.documentElement().name()), "a");
+        EXPECT_EQ(plat::attributeValue(doc.documentElement(), "n").value_or("(none)"), name);
+    }
+}
+
+TEST_F(XmlDocumentTest, UnchangedDocumentSavesAsItWasRead)
+{
+    // Comments, processing instructions, the document type, whitespace,
+    // CDATA, entities and the mark come back byte for byte.
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"%ENC%\"?>\n"
+        "<!DOCTYPE config>\n"
+        "<!-- настройки обмена -->\n"
+        "<config input=\"/data/Входящие/\" other=\"a &amp; b\">\n"
+        "  <?app keep?>\n"
+        "  <item>Иванов &lt;И&gt;</item>\n"
+        "  <code><![CDATA[x < y]]></code>\n"
+        "</config>\n";
+    auto with = [&](const std::string& enc) {
+        std::string s = body;
+        s.replace(s.find("%ENC%"), 5, enc);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8", with("UTF-8")},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + with("UTF-8")},
+        {"Windows-1251", plat::utf8ToCp1251(with("windows-1251"))},
+        {"UTF-16LE", "\xFF\xFE" + utf16(with("UTF-16"), false)},
+        {"UTF-16BE", "\xFE\xFF" + utf16(with("UTF-16"), true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("in.xml", c.bytes);
+        XmlDocument doc;
+        doc.load(path("in.xml"));
+        doc.save(path("out.xml"));
+        EXPECT_EQ(read("out.xml"), c.bytes);
+    }
+}
+
+TEST_F(XmlDocumentTest, ChangedAttributeIsWrittenInTheDeclaredEncoding)
+{
+    write("in.xml", plat::utf8ToCp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r input=\"старое\"><x/></r>"));
+    XmlDocument doc;
+    doc.load(path("in.xml"));
+    // "中" has no Windows-1251 form; the quote and the ampersand are escaped.
+    plat::setAttributeValue(doc.documentElement(), "input", "Новое \"中\" & 1");
+    plat::setAttributeValue(doc.documentElement(), "sysguid", "");
+    doc.save(path("in.xml"));
+    EXPECT_EQ(read("in.xml"),
+              plat::utf8ToCp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                                 "<r input=\"Новое &quot;&#20013;&quot; &amp; 1\" sysguid=\"\"><x/></r>"));
+
+    XmlDocument again;
+    again.load(path("in.xml"));
+    EXPECT_EQ(plat::attributeValue(again.documentElement(), "input").value_or("(none)"), "Новое \"中\" & 1");
+    EXPECT_EQ(plat::attributeValue(again.documentElement(), "sysguid").value_or("(none)"), "");
+}
+
+TEST_F(XmlDocumentTest, TextInMemorySavesInTheEncodingItsDeclarationNames)
+{
+    XmlDocument doc;
+    doc.loadFromText("<?xml version='1.0' encoding='windows-1251'?> <MAIN/>");
+    doc.documentElement().append_child("TITLE").text().set("Ожирение");
+    EXPECT_EQ(doc.saveEncoding(), "windows-1251");
+    EXPECT_EQ(doc.saveToBytes(),
+              plat::utf8ToCp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?> <MAIN><TITLE>Ожирение</TITLE></MAIN>"));
+
+    doc.loadFromText("<?xml version='1.0' encoding='KOI8-R'?><a>Пётр</a>");
+    EXPECT_EQ(doc.saveToBytes(), "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a>" + Koi8Petr + "</a>");
+}
+
+TEST_F(XmlDocumentTest, ReadErrorsNameTheFileAndTheCauseAndLeaveTheDocumentEmpty)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;   // empty name: the file is not written
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"missing", "", "does not exist"},
+        {"not XML", "это не XML", "is not well-formed XML: it holds no root element"},
+        {"empty", "", "holds no root element"},
+        {"unclosed element", "<a>\n  <b>\n</a>", "line 3, column"},
+        {"two roots", "<a/><b/>", "more than one root element"},
+        {"text after the root", "<a/>tail", "text outside its root element"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>", "encoding 'x-no-such', which is not supported"},
+        {"bytes that are not UTF-8", "<a>\xC8\xE2\xE0\xED</a>", "byte 3 is not UTF-8 text"},
+        {"bytes that are not ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>\xC8</a>", "is not a character of the encoding 'US-ASCII'"},
+        {"UTF-16 declared in 8-bit text", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", "declares the encoding 'UTF-16'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.what) + ".xml";
+        if (std::string(c.what) != "missing")
+            write(name, c.bytes);
+        XmlDocument doc;
+        doc.loadFromText("<old/>");
+        try {
+            doc.load(path(name));
+            ADD_FAILURE() << "no error";
+        } catch (const XmlError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("'" + path(name) + "'"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+        }
+        EXPECT_FALSE(doc.isActive());
+    }
+
+    XmlDocument folder;
+    EXPECT_THROW(folder.load(m_dir.path()), XmlError);
+}
+
+TEST_F(XmlDocumentTest, RelativeNamesAreReportedWithTheFolderLookedIn)
+{
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(m_dir.path().c_str()), 0);
+    XmlDocument doc;
+    std::string message;
+    try {
+        doc.load("velmar.exe.con");
+    } catch (const XmlError& e) {
+        message = e.what();
+    }
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    EXPECT_EQ(message, "The XML file '" + path("velmar.exe.con") + "' does not exist.");
+}
+
+TEST_F(XmlDocumentTest, SaveFailuresKeepTheOldFile)
+{
+    XmlDocument empty;
+    EXPECT_THROW(empty.save(path("none.xml")), XmlError);
+    EXPECT_FALSE(std::filesystem::exists(path("none.xml")));
+
+    XmlDocument doc;
+    doc.loadFromText("<a/>");
+    ASSERT_TRUE(std::filesystem::create_directory(path("folder.xml")));
+    write("readonly.xml", "<old/>");
+    ASSERT_EQ(::chmod(path("readonly.xml").c_str(), 0444), 0);
+    const bool root = ::geteuid() == 0;
+    for (const std::string& target : {path("missing/a.xml"), path("folder.xml"), path("readonly.xml")}) {
+        if (root && target == path("readonly.xml"))
+            continue;   // the superuser writes anyway
+        SCOPED_TRACE(target);
+        try {
+            doc.save(target);
+            ADD_FAILURE() << "no error";
+        } catch (const XmlError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("The XML file '" + target + "' cannot be written: ", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_EQ(read("readonly.xml"), "<old/>");
+}
+
+TEST_F(XmlDocumentTest, FirstChildNodeSkipsWhatTheDomDoesNotCount)
+{
+    struct Case {
+        const char* xml;
+        const char* first;   // name of the element, "#text" for a text, "" for none
+    };
+    const Case cases[] = {
+        {"<r>\n  <!-- c --> <?pi x?>\n  <a/><b/></r>", "a"},
+        {"<r>text<a/></r>", "#text"},
+        {"<r><![CDATA[c]]><a/></r>", "#text"},
+        {"<r>   </r>", ""},
+        {"<r/>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        XmlDocument doc;
+        doc.loadFromText(c.xml);
+        pugi::xml_node first = plat::firstChildNode(doc.documentElement());
+        std::string got = !first ? "" : first.type() == pugi::node_element ? first.name() : "#text";
+        EXPECT_EQ(got, c.first);
+    }
+    EXPECT_FALSE(plat::firstChildNode(pugi::xml_node()));
+}
+
+TEST_F(XmlDocumentTest, ChildElementAndNodeText)
+{
+    XmlDocument doc;
+    doc.loadFromText("<r>"
+                     "<!-- first --><a> 10 </a><a>second</a>"
+                     "<b>x &amp; y &#1046;</b>"
+                     "<c><![CDATA[<raw>]]></c>"
+                     "<d>   </d><e/>"
+                     "<f>Ива<!-- split -->нов</f>"
+                     "<g><h>inner</h></g>"
+                     "<ns:i xmlns:ns=\"urn:x\">p</ns:i>"
+                     "</r>");
+    pugi::xml_node r = doc.documentElement();
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a", " 10 "}, {"b", "x & y Ж"}, {"c", "<raw>"}, {"d", ""}, {"e", ""}, {"f", "Иванов"},
+        {"missing", ""}, {"ns:i", "p"}, {"i", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plat::nodeText(plat::childElement(r, c.name)), c.text);
+    }
+    EXPECT_THROW(plat::nodeText(plat::childElement(r, "g")), XmlError);
+    EXPECT_EQ(plat::attributeValue(r, "none"), std::nullopt);
+}
