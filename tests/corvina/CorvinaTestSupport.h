@@ -1,0 +1,67 @@
+#pragma once
+// Questionnaires and plug-in folders for the patient report's tests.
+#include <map>
+#include <string>
+
+#include "ISNAnkety.h"
+#include "PluginFolder.h"
+#include "Snankety.h"
+#include "platform/core/DateTime.h"
+
+namespace corvinatest {
+
+// Activity coefficients fixed by the test instead of computed from hours.
+class FixedActivity : public ISNPhisicActivity {
+public:
+    float work = 0.0f;
+    float weekend = 0.0f;
+
+    void setWork(const float[6]) override {}
+    void setOther(const float[6]) override {}
+    void setWeekend(const float[6]) override {}
+    void getWork(float values[6]) override { clear(values); }
+    void getOther(float values[6]) override { clear(values); }
+    void getWeekend(float values[6]) override { clear(values); }
+    void CalcCoefficients(float coefficients[2]) override
+    {
+        coefficients[0] = work;
+        coefficients[1] = weekend;
+    }
+    bool isWorkSet() override { return true; }
+    bool isOtherSet() override { return true; }
+    bool isWeekendSet() override { return true; }
+    void Clear() override {}
+    void ClearWork() override {}
+    void ClearOther() override {}
+    void ClearWeekend() override {}
+
+private:
+    static void clear(float values[6])
+    {
+        for (int i = 0; i < 6; ++i)
+            values[i] = 0.0f;
+    }
+};
+
+// The program's questionnaire with fixed activity coefficients.
+class TestAnkety : public TSNAnkety {
+public:
+    FixedActivity activity;
+
+    ISNPhisicActivity* getPhisicActivity() override { return &activity; }
+
+    // Sex letter, birth date, weight and height as the operator types them
+    // (Russian settings), and the two coefficients.
+    void setPerson(const std::string& sex, const std::string& birthDate, const std::string& weight,
+                   const std::string& height, float work, float weekend);
+};
+
+// Writes ChemBase so that the questionnaire's daily intake of each column
+// is the value given: food 1 is answered 100 g seven times a day (class
+// 7) and holds value / 7 per 100 g; every other food is not eaten.
+void setDailyIntakes(testsupport::PluginFolder& folder, TestAnkety& ankety,
+                     const std::map<std::string, double>& intakes);
+
+plat::TDateTime date(int year, int month, int day);
+
+} // namespace corvinatest
