@@ -1,0 +1,771 @@
+#include "Workbook.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <unordered_map>
+
+#include <QString>
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include "platform/core/Convert.h"
+
+namespace plat {
+
+namespace {
+
+constexpr const char* ContentTypesPart = "[Content_Types].xml";
+constexpr const char* TemplateContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+constexpr const char* WorkbookContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr unsigned ParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+
+bool endsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The part a relationship target names, seen from the folder of the part
+// that holds the relationship ("xl/" + "worksheets/sheet1.xml").
+std::string resolvePart(const std::string& folder, std::string_view target)
+{
+    std::string joined = target.starts_with('/') ? std::string(target.substr(1)) : folder + std::string(target);
+    std::vector<std::string> segments;
+    std::stringstream in(joined);
+    for (std::string segment; std::getline(in, segment, '/');) {
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+    }
+    std::string out;
+    for (const auto& s : segments)
+        out += (out.empty() ? "" : "/") + s;
+    return out;
+}
+
+std::string folderOf(const std::string& part)
+{
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
+std::string relsPartOf(const std::string& part)
+{
+    const std::string folder = folderOf(part);
+    return folder + "_rels/" + part.substr(folder.size()) + ".rels";
+}
+
+// Element names of one part with the prefix its root element uses
+// ("x:row" in a sheet written as <x:worksheet>, "row" in the usual case).
+class Names {
+public:
+    explicit Names(const pugi::xml_node& root)
+    {
+        const std::string_view name = root.name();
+        const auto colon = name.find(':');
+        if (colon != std::string_view::npos)
+            m_prefix = std::string(name.substr(0, colon + 1));
+    }
+    // The name lives as long as this object (string literals in, so
+    // without a prefix the literal itself).
+    const char* operator()(const char* local) const
+    {
+        if (m_prefix.empty())
+            return local;
+        return m_cache.try_emplace(local, m_prefix + local).first->second.c_str();
+    }
+
+private:
+    std::string m_prefix;
+    mutable std::unordered_map<std::string, std::string> m_cache;
+};
+
+// The value of the first attribute of that local name ("r:id" for "id").
+pugi::xml_attribute attributeByLocalName(const pugi::xml_node& node, std::string_view local)
+{
+    for (pugi::xml_attribute a : node.attributes()) {
+        std::string_view name = a.name();
+        const auto colon = name.find(':');
+        if (colon != std::string_view::npos && name.substr(colon + 1) == local)
+            return a;
+    }
+    return {};
+}
+
+class XmlWriter : public pugi::xml_writer {
+public:
+    explicit XmlWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& m_out;
+};
+
+std::string serialize(pugi::xml_document& doc)
+{
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_declaration) {
+            if (auto e = n.attribute("encoding"))
+                e.set_value("UTF-8");
+            break;
+        }
+    std::string out;
+    XmlWriter writer(out);
+    doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return out;
+}
+
+int rowNumber(const pugi::xml_node& row)
+{
+    return row.attribute("r").as_int();
+}
+
+int cellColumn(const pugi::xml_node& cell)
+{
+    CellPosition pos;
+    return parseCellReference(cell.attribute("r").value(), pos) ? pos.column : 0;
+}
+
+bool cellHasValue(const pugi::xml_node& cell, const Names& n)
+{
+    return cell.child(n("v")) || cell.child(n("is")) || cell.child(n("f"));
+}
+
+// Replaces the row number of a cell's "r" attribute.
+void setCellRow(pugi::xml_node cell, int row)
+{
+    const std::string ref = cell.attribute("r").value();
+    size_t letters = 0;
+    while (letters < ref.size() && ref[letters] >= 'A')
+        ++letters;
+    cell.attribute("r").set_value((ref.substr(0, letters) + std::to_string(row)).c_str());
+}
+
+} // namespace
+
+std::string spreadsheetTextEscape(const std::string& text)
+{
+    // Invalid UTF-8 bytes become U+FFFD.
+    const std::string valid = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+    std::string out;
+    out.reserve(valid.size());
+    auto hex4 = [](unsigned value) {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string h = "_x";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            h += digits[(value >> shift) & 0xF];
+        return h + "_";
+    };
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+    for (size_t i = 0; i < valid.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(valid[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out += hex4(c);
+        } else if (c == '_' && i + 6 < valid.size() && valid[i + 1] == 'x' && isHex(valid[i + 2]) && isHex(valid[i + 3])
+                   && isHex(valid[i + 4]) && isHex(valid[i + 5]) && valid[i + 6] == '_') {
+            // A text that itself reads like an escape keeps its underscore.
+            out += hex4('_');
+        } else if (c == '\r') {
+            // XML turns a carriage return into a line break when read.
+            out += hex4(c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+struct Workbook::Impl {
+    struct Part {
+        std::string name;
+        std::string data;
+    };
+
+    struct Sheet {
+        std::string name;
+        std::string part;          // empty for a sheet that is no worksheet
+        pugi::xml_document doc;
+        Names n{pugi::xml_node()};
+        pugi::xml_node sheetData;
+        std::vector<pugi::xml_node> formulas;       // <f> of cells
+        std::vector<pugi::xml_attribute> rangeRefs; // merged cells, sqref, hyperlinks, auto filter
+        std::vector<pugi::xml_node> ruleFormulas;   // formulas of conditional formats and validations
+    };
+
+    std::string path;
+    std::vector<Part> parts;
+    pugi::xml_document contentTypes;
+    pugi::xml_document workbook;
+    std::string workbookPart;
+    Names wn{pugi::xml_node()};
+    pugi::xml_document workbookRels;
+    std::string workbookRelsPart;
+    std::vector<std::unique_ptr<Sheet>> sheets;
+    // Formulas moved or overwritten: the calculation chain is stale.
+    bool formulasChanged = false;
+
+    [[noreturn]] void fail(const std::string& why) const
+    {
+        throw SpreadsheetError("Рабочая книга «" + path + "»: " + why);
+    }
+
+    Part* findPart(const std::string& name)
+    {
+        for (auto& p : parts)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    }
+
+    void parsePart(const std::string& name, pugi::xml_document& doc)
+    {
+        Part* p = findPart(name);
+        if (!p)
+            fail("нет части «" + name + "».");
+        const auto result = doc.load_buffer(p->data.data(), p->data.size(), ParseFlags);
+        if (!result)
+            fail("часть «" + name + "» повреждена (" + result.description() + ").");
+    }
+
+    void readPackage()
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            throw SpreadsheetError("Файл рабочей книги «" + path + "» не найден.");
+        int error = 0;
+        zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        if (!zip)
+            throw SpreadsheetError("Файл «" + path + "» не является рабочей книгой Office Open XML или не читается.");
+        const zip_int64_t count = zip_get_num_entries(zip, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+                continue;
+            std::string name = st.name;
+            if (name.empty() || name.back() == '/')
+                continue;
+            std::string data(static_cast<size_t>(st.size), '\0');
+            zip_file_t* file = zip_fopen_index(zip, i, 0);
+            const zip_int64_t got = file ? zip_fread(file, data.data(), data.size()) : -1;
+            if (file)
+                zip_fclose(file);
+            if (got != static_cast<zip_int64_t>(data.size())) {
+                zip_discard(zip);
+                fail("часть «" + name + "» не читается.");
+            }
+            parts.push_back({std::move(name), std::move(data)});
+        }
+        zip_discard(zip);
+    }
+
+    void load()
+    {
+        readPackage();
+        parsePart(ContentTypesPart, contentTypes);
+
+        pugi::xml_document packageRels;
+        parsePart("_rels/.rels", packageRels);
+        for (pugi::xml_node rel : packageRels.document_element().children())
+            if (endsWith(rel.attribute("Type").value(), "/officeDocument"))
+                workbookPart = resolvePart("", rel.attribute("Target").value());
+        if (workbookPart.empty())
+            fail("в пакете нет книги.");
+
+        // Only workbooks and templates without macros.
+        pugi::xml_node override;
+        for (pugi::xml_node o : contentTypes.document_element().children())
+            if (std::string_view(o.attribute("PartName").value()) == "/" + workbookPart)
+                override = o;
+        const std::string_view type = override.attribute("ContentType").value();
+        if (type != TemplateContentType && type != WorkbookContentType)
+            fail("это не книга и не шаблон Office Open XML без макросов.");
+        // A workbook made from a template is an ordinary workbook.
+        override.attribute("ContentType").set_value(WorkbookContentType);
+
+        parsePart(workbookPart, workbook);
+        wn = Names(workbook.document_element());
+        workbookRelsPart = relsPartOf(workbookPart);
+        parsePart(workbookRelsPart, workbookRels);
+
+        std::unordered_map<std::string, std::string> worksheetTargets;
+        for (pugi::xml_node rel : workbookRels.document_element().children())
+            if (endsWith(rel.attribute("Type").value(), "/worksheet"))
+                worksheetTargets[rel.attribute("Id").value()] =
+                    resolvePart(folderOf(workbookPart), rel.attribute("Target").value());
+
+        for (pugi::xml_node s : workbook.document_element().child(wn("sheets")).children()) {
+            auto sheet = std::make_unique<Sheet>();
+            sheet->name = s.attribute("name").value();
+            auto target = worksheetTargets.find(attributeByLocalName(s, "id").value());
+            if (target != worksheetTargets.end()) {
+                sheet->part = target->second;
+                loadSheet(*sheet);
+            }
+            sheets.push_back(std::move(sheet));
+        }
+        if (sheets.empty())
+            fail("в книге нет листов.");
+    }
+
+    // Reads a worksheet and writes every row's and cell's position out, so
+    // that rows and cells can be found by their "r" attribute.
+    void loadSheet(Sheet& sheet)
+    {
+        parsePart(sheet.part, sheet.doc);
+        pugi::xml_node root = sheet.doc.document_element();
+        sheet.n = Names(root);
+        const Names& n = sheet.n;
+        sheet.sheetData = root.child(n("sheetData"));
+        if (!sheet.sheetData)
+            fail("на листе «" + sheet.name + "» нет данных.");
+        int nextRow = 1;
+        for (pugi::xml_node row : sheet.sheetData.children(n("row"))) {
+            int r = rowNumber(row);
+            if (r <= 0) {
+                r = nextRow;
+                (row.attribute("r") ? row.attribute("r") : row.append_attribute("r")).set_value(r);
+            }
+            nextRow = r + 1;
+            // The column span is a hint that goes stale when cells are added.
+            row.remove_attribute("spans");
+            int nextColumn = 1;
+            for (pugi::xml_node cell : row.children(n("c"))) {
+                int column = cellColumn(cell);
+                if (column <= 0) {
+                    column = nextColumn;
+                    (cell.attribute("r") ? cell.attribute("r") : cell.append_attribute("r"))
+                        .set_value(cellReference(r, column).c_str());
+                } else {
+                    setCellRow(cell, r);
+                }
+                nextColumn = column + 1;
+                if (pugi::xml_node f = cell.child(n("f")))
+                    sheet.formulas.push_back(f);
+            }
+        }
+        for (pugi::xml_node m : root.child(n("mergeCells")).children(n("mergeCell")))
+            sheet.rangeRefs.push_back(m.attribute("ref"));
+        for (pugi::xml_node cf : root.children(n("conditionalFormatting"))) {
+            sheet.rangeRefs.push_back(cf.attribute("sqref"));
+            for (pugi::xml_node rule : cf.children(n("cfRule")))
+                for (pugi::xml_node f : rule.children(n("formula")))
+                    sheet.ruleFormulas.push_back(f);
+        }
+        for (pugi::xml_node dv : root.child(n("dataValidations")).children(n("dataValidation"))) {
+            sheet.rangeRefs.push_back(dv.attribute("sqref"));
+            for (const char* f : {"formula1", "formula2"})
+                if (pugi::xml_node node = dv.child(n(f)))
+                    sheet.ruleFormulas.push_back(node);
+        }
+        for (pugi::xml_node h : root.child(n("hyperlinks")).children(n("hyperlink")))
+            sheet.rangeRefs.push_back(h.attribute("ref"));
+        if (pugi::xml_node filter = root.child(n("autoFilter")))
+            sheet.rangeRefs.push_back(filter.attribute("ref"));
+        std::erase_if(sheet.rangeRefs, [](const pugi::xml_attribute& a) { return !a; });
+    }
+
+    Sheet& worksheet(int index)
+    {
+        if (index < 0 || index >= static_cast<int>(sheets.size()))
+            fail("нет листа с номером " + std::to_string(index + 1) + ".");
+        Sheet& sheet = *sheets[static_cast<size_t>(index)];
+        if (!sheet.sheetData)
+            fail("лист «" + sheet.name + "» не является листом с ячейками.");
+        return sheet;
+    }
+
+    // The row element of that number, made when missing.
+    pugi::xml_node rowNode(Sheet& sheet, int row)
+    {
+        // Rows are searched from the end: the rows written last lie there.
+        pugi::xml_node after;
+        for (pugi::xml_node r = sheet.sheetData.last_child(); r; r = r.previous_sibling()) {
+            if (r.type() != pugi::node_element)
+                continue;
+            const int number = rowNumber(r);
+            if (number == row)
+                return r;
+            if (number < row) {
+                after = r;
+                break;
+            }
+        }
+        pugi::xml_node made = after ? sheet.sheetData.insert_child_after(sheet.n("row"), after)
+                                    : sheet.sheetData.prepend_child(sheet.n("row"));
+        made.append_attribute("r").set_value(row);
+        return made;
+    }
+
+    pugi::xml_node cellNode(Sheet& sheet, int row, int column)
+    {
+        if (row < 1 || row > SpreadsheetMaxRow || column < 1 || column > SpreadsheetMaxColumn)
+            fail("ячейка (строка " + std::to_string(row) + ", столбец " + std::to_string(column)
+                 + ") лежит за пределами листа.");
+        pugi::xml_node r = rowNode(sheet, row);
+        pugi::xml_node before;
+        for (pugi::xml_node c = r.child(sheet.n("c")); c; c = c.next_sibling(sheet.n("c"))) {
+            const int col = cellColumn(c);
+            if (col == column)
+                return c;
+            if (col > column) {
+                before = c;
+                break;
+            }
+        }
+        pugi::xml_node made = before ? r.insert_child_before(sheet.n("c"), before)
+                                     : r.append_child(sheet.n("c"));
+        made.append_attribute("r").set_value(cellReference(row, column).c_str());
+        return made;
+    }
+
+    // Empties a cell, keeping its format.
+    void clearCell(Sheet& sheet, pugi::xml_node cell)
+    {
+        if (pugi::xml_node f = cell.child(sheet.n("f"))) {
+            std::erase(sheet.formulas, f);
+            formulasChanged = true;
+        }
+        while (pugi::xml_node child = cell.first_child())
+            cell.remove_child(child);
+        cell.remove_attribute("t");
+        cell.remove_attribute("cm");
+        cell.remove_attribute("vm");
+    }
+
+    void insertRow(int sheetIndex, int row)
+    {
+        Sheet& sheet = worksheet(sheetIndex);
+        if (row < 1 || row > SpreadsheetMaxRow)
+            fail("нельзя вставить строку " + std::to_string(row) + ".");
+        pugi::xml_node last = sheet.sheetData.last_child();
+        if (last && rowNumber(last) == SpreadsheetMaxRow && row <= SpreadsheetMaxRow) {
+            for (pugi::xml_node c : last.children())
+                if (cellHasValue(c, sheet.n))
+                    fail("строку вставить нельзя: последняя строка листа «" + sheet.name + "» занята.");
+            sheet.sheetData.remove_child(last);
+        }
+
+        // The rows from `row` on move down by one.
+        pugi::xml_node above;
+        for (pugi::xml_node r = sheet.sheetData.last_child(); r; r = r.previous_sibling()) {
+            if (r.type() != pugi::node_element)
+                continue;
+            const int number = rowNumber(r);
+            if (number < row) {
+                above = r;
+                break;
+            }
+            r.attribute("r").set_value(number + 1);
+            for (pugi::xml_node c : r.children(sheet.n("c")))
+                setCellRow(c, number + 1);
+        }
+
+        // The new row takes the formats of the row just above it.
+        if (above && rowNumber(above) == row - 1) {
+            pugi::xml_node made;
+            auto newRow = [&] {
+                if (!made) {
+                    made = sheet.sheetData.insert_child_after(sheet.n("row"), above);
+                    made.append_attribute("r").set_value(row);
+                }
+                return made;
+            };
+            for (const char* a : {"s", "customFormat", "ht", "customHeight"})
+                if (pugi::xml_attribute from = above.attribute(a))
+                    newRow().append_attribute(a).set_value(from.value());
+            for (pugi::xml_node c : above.children(sheet.n("c"))) {
+                pugi::xml_attribute style = c.attribute("s");
+                if (!style || style.as_int() == 0)
+                    continue;
+                pugi::xml_node cell = newRow().append_child(sheet.n("c"));
+                CellPosition pos;
+                parseCellReference(c.attribute("r").value(), pos);
+                cell.append_attribute("r").set_value(cellReference(row, pos.column).c_str());
+                cell.append_attribute("s").set_value(style.value());
+            }
+        }
+
+        // Everything that refers to the moved rows follows them.
+        auto shift = [&](std::string_view text, std::string_view formulaSheet) {
+            return shiftRowsInFormula(text, formulaSheet, sheet.name, row, 1);
+        };
+        for (auto& other : sheets) {
+            for (pugi::xml_node f : other->formulas) {
+                if (*f.text().get())
+                    f.text().set(shift(f.text().get(), other->name).c_str());
+                if (other.get() == &sheet)
+                    if (pugi::xml_attribute ref = f.attribute("ref"))
+                        ref.set_value(shift(ref.value(), other->name).c_str());
+                formulasChanged = true;
+            }
+        }
+        for (pugi::xml_attribute a : sheet.rangeRefs)
+            a.set_value(shift(a.value(), sheet.name).c_str());
+        for (pugi::xml_node f : sheet.ruleFormulas)
+            f.text().set(shift(f.text().get(), sheet.name).c_str());
+        for (pugi::xml_node name : definedNames().children(wn("definedName")))
+            name.text().set(shift(name.text().get(), "").c_str());
+    }
+
+    pugi::xml_node definedNames() const
+    {
+        return workbook.document_element().child(wn("definedNames"));
+    }
+
+    // The bounds of a sheet's cells for its <dimension>.
+    void updateDimension(Sheet& sheet)
+    {
+        pugi::xml_node dimension = sheet.doc.document_element().child(sheet.n("dimension"));
+        if (!dimension)
+            return;
+        int top = 0, bottom = 0, left = 0, right = 0;
+        for (pugi::xml_node r : sheet.sheetData.children(sheet.n("row")))
+            for (pugi::xml_node c : r.children(sheet.n("c"))) {
+                const int row = rowNumber(r);
+                const int column = cellColumn(c);
+                if (!top || row < top)
+                    top = row;
+                bottom = std::max(bottom, row);
+                if (!left || column < left)
+                    left = column;
+                right = std::max(right, column);
+            }
+        std::string ref = top ? cellReference(top, left) : "A1";
+        if (top && (top != bottom || left != right))
+            ref += ":" + cellReference(bottom, right);
+        (dimension.attribute("ref") ? dimension.attribute("ref") : dimension.append_attribute("ref"))
+            .set_value(ref.c_str());
+    }
+
+    // A stale calculation chain goes; the workbook is recalculated when opened.
+    void dropCalculationChain()
+    {
+        std::string chainPart;
+        pugi::xml_node rels = workbookRels.document_element();
+        for (pugi::xml_node rel = rels.first_child(); rel;) {
+            pugi::xml_node next = rel.next_sibling();
+            if (endsWith(rel.attribute("Type").value(), "/calcChain")) {
+                chainPart = resolvePart(folderOf(workbookPart), rel.attribute("Target").value());
+                rels.remove_child(rel);
+            }
+            rel = next;
+        }
+        if (!chainPart.empty()) {
+            std::erase_if(parts, [&](const Part& p) { return p.name == chainPart; });
+            pugi::xml_node types = contentTypes.document_element();
+            for (pugi::xml_node o = types.first_child(); o;) {
+                pugi::xml_node next = o.next_sibling();
+                if (std::string_view(o.attribute("PartName").value()) == "/" + chainPart)
+                    types.remove_child(o);
+                o = next;
+            }
+        }
+        pugi::xml_node root = workbook.document_element();
+        pugi::xml_node calc = root.child(wn("calcPr"));
+        if (!calc) {
+            pugi::xml_node after;
+            for (const char* name : {"sheets", "functionGroups", "externalReferences", "definedNames"})
+                if (pugi::xml_node n = root.child(wn(name)))
+                    after = n;
+            calc = after ? root.insert_child_after(wn("calcPr"), after) : root.append_child(wn("calcPr"));
+        }
+        (calc.attribute("fullCalcOnLoad") ? calc.attribute("fullCalcOnLoad") : calc.append_attribute("fullCalcOnLoad"))
+            .set_value("1");
+    }
+};
+
+Workbook::Workbook(const std::string& path) : d(std::make_unique<Impl>())
+{
+    d->path = path;
+    d->load();
+}
+
+Workbook::~Workbook() = default;
+
+const std::string& Workbook::path() const
+{
+    return d->path;
+}
+
+int Workbook::sheetCount() const
+{
+    return static_cast<int>(d->sheets.size());
+}
+
+std::string Workbook::sheetName(int sheet) const
+{
+    if (sheet < 0 || sheet >= sheetCount())
+        d->fail("нет листа с номером " + std::to_string(sheet + 1) + ".");
+    return d->sheets[static_cast<size_t>(sheet)]->name;
+}
+
+CellRange Workbook::namedRange(const std::string& name, int sheet) const
+{
+    pugi::xml_node global;
+    pugi::xml_node local;
+    for (pugi::xml_node n : d->definedNames().children(d->wn("definedName"))) {
+        if (!sameText(n.attribute("name").value(), name))
+            continue;
+        if (pugi::xml_attribute scope = n.attribute("localSheetId")) {
+            if (scope.as_int(-1) == sheet && sheet >= 0)
+                local = n;
+        } else {
+            global = n;
+        }
+    }
+    pugi::xml_node found = local ? local : global;
+    if (!found)
+        d->fail("нет имени «" + name + "».");
+
+    // "Sheet!$A$5" or "'Sheet name'!$A$5:$C$5".
+    const std::string formula = trim(found.text().get());
+    const auto bang = formula.rfind('!');
+    auto notACell = [&] { d->fail("имя «" + name + "» указывает не на ячейки листа (" + formula + ")."); };
+    if (bang == std::string::npos || bang == 0)
+        notACell();
+    std::string sheetText = formula.substr(0, bang);
+    if (sheetText.size() >= 2 && sheetText.front() == '\'' && sheetText.back() == '\'') {
+        std::string unquoted;
+        for (size_t i = 1; i + 1 < sheetText.size(); ++i) {
+            unquoted += sheetText[i];
+            if (sheetText[i] == '\'' && sheetText[i + 1] == '\'')
+                ++i;
+        }
+        sheetText = unquoted;
+    }
+    CellRange range;
+    range.sheet = -1;
+    for (int i = 0; i < sheetCount(); ++i)
+        if (sameText(d->sheets[static_cast<size_t>(i)]->name, sheetText))
+            range.sheet = i;
+    if (range.sheet < 0)
+        notACell();
+    const std::string cells = formula.substr(bang + 1);
+    const auto colon = cells.find(':');
+    if (!parseCellReference(cells.substr(0, colon), range.first))
+        notACell();
+    range.last = range.first;
+    if (colon != std::string::npos && !parseCellReference(cells.substr(colon + 1), range.last))
+        notACell();
+    if (range.last.row < range.first.row)
+        std::swap(range.first.row, range.last.row);
+    if (range.last.column < range.first.column)
+        std::swap(range.first.column, range.last.column);
+    return range;
+}
+
+void Workbook::insertRow(int sheet, int row)
+{
+    d->insertRow(sheet, row);
+}
+
+void Workbook::setText(int sheet, int row, int column, const std::string& text)
+{
+    Impl::Sheet& s = d->worksheet(sheet);
+    pugi::xml_node cell = d->cellNode(s, row, column);
+    d->clearCell(s, cell);
+    if (text.empty())
+        return;
+    cell.append_attribute("t").set_value("inlineStr");
+    pugi::xml_node t = cell.append_child(s.n("is")).append_child(s.n("t"));
+    const std::string stored = spreadsheetTextEscape(text);
+    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    if (isBlank(stored.front()) || isBlank(stored.back()))
+        t.append_attribute("xml:space").set_value("preserve");
+    t.text().set(stored.c_str());
+}
+
+void Workbook::setNumber(int sheet, int row, int column, double value)
+{
+    if (!std::isfinite(value))
+        d->fail("в ячейку нельзя записать число " + floatToStr(value) + ".");
+    Impl::Sheet& s = d->worksheet(sheet);
+    pugi::xml_node cell = d->cellNode(s, row, column);
+    d->clearCell(s, cell);
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value == 0 ? 0.0 : value);
+    cell.append_child(s.n("v")).text().set(std::string(buffer, result.ptr).c_str());
+}
+
+std::string Workbook::saveToBytes()
+{
+    if (d->formulasChanged)
+        d->dropCalculationChain();
+
+    // Serialized parts live until the archive is written.
+    std::unordered_map<std::string, std::string> changed;
+    changed[ContentTypesPart] = serialize(d->contentTypes);
+    changed[d->workbookPart] = serialize(d->workbook);
+    changed[d->workbookRelsPart] = serialize(d->workbookRels);
+    for (auto& sheet : d->sheets)
+        if (sheet->sheetData) {
+            d->updateDimension(*sheet);
+            changed[sheet->part] = serialize(sheet->doc);
+        }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer)
+        d->fail("не хватает памяти для записи.");
+    zip_source_keep(buffer);
+    zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    auto failWith = [&](const std::string& why) {
+        if (zip)
+            zip_discard(zip);
+        zip_source_free(buffer);
+        zip_error_fini(&error);
+        d->fail(why);
+    };
+    if (!zip)
+        failWith("архив книги не создается.");
+
+    std::vector<const Impl::Part*> order;
+    for (const auto& p : d->parts)
+        if (p.name == ContentTypesPart)
+            order.insert(order.begin(), &p);
+        else
+            order.push_back(&p);
+    for (const Impl::Part* p : order) {
+        auto it = changed.find(p->name);
+        const std::string& data = it != changed.end() ? it->second : p->data;
+        zip_source_t* source = zip_source_buffer(zip, data.data(), data.size(), 0);
+        const zip_int64_t index = source ? zip_file_add(zip, p->name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (source)
+                zip_source_free(source);
+            failWith("часть «" + p->name + "» не записывается.");
+        }
+        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+    }
+    if (zip_close(zip) != 0) {
+        const std::string why = zip_strerror(zip);
+        failWith("архив книги не записывается (" + why + ").");
+    }
+    zip = nullptr;
+
+    std::string bytes;
+    if (zip_source_open(buffer) != 0)
+        failWith("архив книги не читается.");
+    zip_source_seek(buffer, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    bytes.resize(static_cast<size_t>(std::max<zip_int64_t>(size, 0)));
+    const zip_int64_t got = zip_source_read(buffer, bytes.data(), bytes.size());
+    zip_source_close(buffer);
+    if (got != size)
+        failWith("архив книги не читается.");
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+} // namespace plat
