@@ -14,16 +14,6 @@
 
 namespace {
 
-template <class Interface>
-Interface* queryInterface(ISNUnknown* instance, const char* name)
-{
-    void* out = nullptr;
-    if (instance->QueryInterface(name, &out) < 0)
-        return nullptr;
-    // A success without a pointer is no interface to call.
-    return static_cast<Interface*>(out);
-}
-
 // Objects the plug-in handed to deleteLater must go while its code is
 // still loaded.
 void destroyDeferredObjects()
@@ -34,22 +24,17 @@ void destroyDeferredObjects()
 
 } // namespace
 
-void RunReport(const std::string& name, ISNAnkety* ankety)
+bool RunPlugin(const std::string& name, const std::function<void(ISNUnknown* instance)>& use)
 {
-    const std::string path = GetExpansionPath(name);
-    plat::Library library(path);
-    if (!library.isLoaded()) {
-        plat::messageBox(nullptr, plat::libraryErrorText(), "GetLastError", plat::MB_OK | plat::MB_ICONINFORMATION);
-        return;
-    }
+    plat::Library library(GetExpansionPath(name));
+    if (!library.isLoaded())
+        return false;
     auto createInstance = library.function<SNCreateInstanceFn>(SN_CREATE_INSTANCE);
     if (!createInstance) {
         plat::showMessage("Библиотека не содержит функцию CreateInstance!");
-        return;
+        return true;
     }
 
-    // An error of the plug-in is kept as text: its exception object may
-    // belong to the library and must be gone before the library is.
     bool failed = false;
     std::string failure;
     auto remember = [&](const char* what) {
@@ -58,38 +43,17 @@ void RunReport(const std::string& name, ISNAnkety* ankety)
             failure = what;
         }
     };
+    const std::string unknown = "Модуль отчета \"" + name + "\" прервал работу из-за неизвестной ошибки.";
 
     ISNUnknown* instance = nullptr;
-    ISNReportDialog* dialog = nullptr;
     try {
         createInstance(&instance);
-        if (instance) {
-            if (ISNReport* report = queryInterface<ISNReport>(instance, IID_ISNReport)) {
-                report->loadAnkety(ankety);
-                dialog = queryInterface<ISNReportDialog>(instance, IID_ISNReportDialog);
-                if (!dialog) {
-                    report->Preview();
-                } else {
-                    dialog->Open(qobject_cast<QApplication*>(QCoreApplication::instance()));
-                    if (dialog->isDialogOpen())
-                        dialog->Close();
-                    dialog = nullptr;
-                }
-            }
-        }
+        if (instance)
+            use(instance);
     } catch (const std::exception& e) {
         remember(e.what());
     } catch (...) {
-        remember(("Модуль отчета \"" + name + "\" прервал работу из-за неизвестной ошибки.").c_str());
-    }
-
-    if (failed && dialog) {
-        // The dialog may still be up after the error; it goes before the instance.
-        try {
-            if (dialog->isDialogOpen())
-                dialog->Close();
-        } catch (...) {
-        }
+        remember(unknown.c_str());
     }
     if (instance) {
         if (auto freeInstance = library.function<SNFreeInstanceFn>(SN_FREE_INSTANCE)) {
@@ -98,7 +62,7 @@ void RunReport(const std::string& name, ISNAnkety* ankety)
             } catch (const std::exception& e) {
                 remember(e.what());
             } catch (...) {
-                remember(("Модуль отчета \"" + name + "\" прервал работу из-за неизвестной ошибки.").c_str());
+                remember(unknown.c_str());
             }
         }
     }
@@ -106,6 +70,37 @@ void RunReport(const std::string& name, ISNAnkety* ankety)
     library.free();
     if (failed)
         throw plat::Error(failure);
+    return true;
+}
+
+void RunReport(const std::string& name, ISNAnkety* ankety)
+{
+    const bool loaded = RunPlugin(name, [ankety](ISNUnknown* instance) {
+        ISNReport* report = QueryPluginInterface<ISNReport>(instance, IID_ISNReport);
+        if (!report)
+            return;
+        report->loadAnkety(ankety);
+        ISNReportDialog* dialog = QueryPluginInterface<ISNReportDialog>(instance, IID_ISNReportDialog);
+        if (!dialog) {
+            report->Preview();
+            return;
+        }
+        try {
+            dialog->Open(qobject_cast<QApplication*>(QCoreApplication::instance()));
+            if (dialog->isDialogOpen())
+                dialog->Close();
+        } catch (...) {
+            // The dialog may still be up after the error; it goes before the instance.
+            try {
+                if (dialog->isDialogOpen())
+                    dialog->Close();
+            } catch (...) {
+            }
+            throw;
+        }
+    });
+    if (!loaded)
+        plat::messageBox(nullptr, plat::libraryErrorText(), "GetLastError", plat::MB_OK | plat::MB_ICONINFORMATION);
 }
 
 void BuildReportMenu(QMenu* menu, QObject* owner, const std::function<void(QAction*)>& onClick)

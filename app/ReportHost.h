@@ -6,22 +6,41 @@
 #include <functional>
 #include <string>
 
-class ISNAnkety;
+#include "ISNExpansion.h"
+
 class QAction;
 class QMenu;
 class QObject;
 class TSNAnkety;
+
+// The one way the program runs a plug-in, for a report or for the export:
+// the library registered under the display name is loaded, its
+// _CreateInstance called and the instance handed to use; then _FreeInstance
+// (when the library has it) frees the instance, objects the plug-in handed
+// to deleteLater are destroyed and the library is unloaded.
+// - A library that does not load: false, nothing else is done
+//   (plat::libraryErrorText() tells why).
+// - A library without _CreateInstance: the application's message
+//   "Библиотека не содержит функцию CreateInstance!", the library is
+//   unloaded; true.
+// - An error raised by use, _CreateInstance or _FreeInstance is kept as
+//   text (its exception object may belong to the library and must be gone
+//   before the library is); the instance is freed and the library unloaded
+//   all the same, then the text is thrown as plat::Error for the program's
+//   error box. The library is never left loaded.
+bool RunPlugin(const std::string& name, const std::function<void(ISNUnknown* instance)>& use);
+
+// The interface the instance answers under that name, or null when it
+// refuses it (or answers without a pointer).
+template <class Interface>
+Interface* QueryPluginInterface(ISNUnknown* instance, const char* name);
 
 // Runs the report of the plug-in registered under name on the
 // questionnaire: load the library, _CreateInstance, "ISNReport" and
 // loadAnkety, then the options dialog ("ISNReportDialog": Open, and Close
 // when it is still open) or Preview, _FreeInstance, unload. A library that
 // does not load is reported in a "GetLastError" box, a library without
-// _CreateInstance in the application's message box. An error raised inside
-// the plug-in is taken over as the program's own error after the instance
-// has been freed and the library unloaded, and thrown on (plat::Error with
-// the plug-in's message) for the program's error box. The library is never
-// left loaded.
+// _CreateInstance in the application's message box; errors as RunPlugin.
 void RunReport(const std::string& name, ISNAnkety* ankety);
 
 // Replaces the items of menu by one item per installed plug-in, in the
@@ -42,3 +61,12 @@ std::string ReportNameForTag(int tag);
 // selection is loaded and nothing runs.
 void RunReportOnChoice(const std::string& name, bool editMode, TSNAnkety& editorAnkety, int32_t selectedId,
                        const std::function<void(int32_t id, TSNAnkety& into)>& load);
+
+template <class Interface>
+Interface* QueryPluginInterface(ISNUnknown* instance, const char* name)
+{
+    void* out = nullptr;
+    if (instance->QueryInterface(name, &out) < 0)
+        return nullptr;
+    return static_cast<Interface*>(out);
+}
