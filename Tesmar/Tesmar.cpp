@@ -1,0 +1,77 @@
+// The base report plug-in library (Tesmar.so): its two exports. The
+// library keeps one live instance at a time: _CreateInstance sets the
+// plug-in folder, opens the connection over it and creates the base
+// report server; _FreeInstance drops the work tables, closes the
+// connection, releases the server and destroys the object.
+#include <exception>
+#include <string>
+
+#include "ISNBaseReport.h"
+#include "SNAssert.h"
+#include "SNModule.h"
+#include "SNWorkTable.h"
+#include "Snbasereport.h"
+#include "TesmarModule.h"
+#include "platform/com/Com.h"
+#include "platform/dbase/Database.h"
+#include "platform/dynlib/DynamicLibrary.h"
+
+namespace {
+
+// The work tables of the plug-in folder: its own (REPORT, CHEMRPT,
+// BRFREQ) and the analysis tables (ANLSRPT, ANLSRPTG).
+const struct {
+    const char* file;
+    const char* table;
+} kWorkTables[] = {
+    {"report.dbf", "REPORT"},   {"chemrpt.dbf", "CHEMRPT"},   {"brFreq.dbf", "BRFREQ"},
+    {"AnlsRpt.dbf", "ANLSRPT"}, {"AnlsRptG.dbf", "ANLSRPTG"},
+};
+
+// The library's file name cut at its last "/" (a name without one stays whole).
+std::string folderOf(const std::string& fileName)
+{
+    const auto slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? fileName : fileName.substr(0, slash);
+}
+
+} // namespace
+
+SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
+{
+    plat::CoInitialize(nullptr);
+    auto* object = new TSNBaseReport;
+    if (out)
+        *out = static_cast<ISNUnknown*>(object);
+
+    g_szFolder = folderOf(SNModuleFileName());
+    g_pConnection = new plat::DbConnection;
+    g_pConnection->setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder + "/"
+                                       + ";Extended Properties=dBASE 5.0");
+    g_pConnection->open();
+
+    const plat::HRESULT hr = g_cptrReport.createInstance(CLSID_SNBaseReport, IID_ISNBaseReport, nullptr,
+                                                         plat::CLSCTX_ALL);
+    SN_ASSERTE(plat::SUCCEEDED(hr) && "Ошибка загрузки библиотеки SNBaseReport!");
+}
+
+SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
+{
+    // Whatever a drop raises, the connection, the server, COM and the
+    // object are released; the error goes on to the host afterwards.
+    std::exception_ptr failure;
+    try {
+        if (g_pConnection)
+            for (const auto& work : kWorkTables)
+                SNDropWorkTable(g_szFolder, work.file, work.table);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    delete g_pConnection;
+    g_pConnection = nullptr;
+    g_cptrReport.reset();
+    plat::CoUninitialize();
+    delete static_cast<TSNBaseReport*>(object);
+    if (failure)
+        std::rethrow_exception(failure);
+}

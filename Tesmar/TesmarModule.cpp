@@ -1,0 +1,3 @@
+#include "TesmarModule.h"
+
+SN_MODULE_LOCAL plat::ComPtr<ISNBaseReport> g_cptrReport;
