@@ -124,17 +124,8 @@ TEST_F(ExportRecord, EnergyNeedsAreTheExactProductsTruncated)
     // A coefficient whose exact product with the upper bound 1497.5 lies
     // just below a whole number that the float rounding would reach: the
     // export truncates the exact product, the report the rounded one.
-    float coefficient = 0.0f;
     int32_t whole = 0;
-    for (int32_t n = 1600; n < 3000 && whole == 0; ++n) {
-        const float c = static_cast<float>(n / 1497.5L);
-        const long double exact = static_cast<long double>(c) * 1497.5L;
-        if (exact < n && static_cast<float>(exact) == static_cast<float>(n)) {
-            coefficient = c;
-            whole = n;
-        }
-    }
-    ASSERT_NE(whole, 0);
+    const float coefficient = coefficientJustBelowWhole(1497.5f, whole);
     const struct {
         float work;
         float weekend;

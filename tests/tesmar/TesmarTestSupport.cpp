@@ -41,6 +41,19 @@ void answerWomansFoods(ISNAnkety& ankety)
     ankety.getAnswer(46 - 1)->setFrequency(3);
 }
 
+float coefficientJustBelowWhole(float bound, int32_t& whole)
+{
+    for (int32_t n = 1000; n < 10000; ++n) {
+        const float c = static_cast<float>(n / static_cast<long double>(bound));
+        const long double exact = static_cast<long double>(c) * bound;
+        if (exact < n && static_cast<float>(exact) == static_cast<float>(n)) {
+            whole = n;
+            return c;
+        }
+    }
+    throw std::runtime_error("no such coefficient");
+}
+
 std::string f(float value)
 {
     char text[64];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FixedActivity.h"
 #include "ISNAnkety.h"
 #include "PluginFolder.h"
 #include "ReportRecorder.h"
@@ -18,51 +19,25 @@
 namespace tesmartest {
 
 // The coefficients of the activity part are the ones given; personal data,
-// anthropometry and answers are those of an ordinary questionnaire.
-class TestAnkety final : public ISNAnkety {
+// anthropometry and answers are those of the program's questionnaire.
+class TestAnkety final : public TSNAnkety {
 public:
-    TestAnkety(float work = 0.0f, float weekend = 0.0f) : m_activity(work, weekend) {}
-
-    void setID(int32_t id) override { m_base.setID(id); }
-    int32_t getID() override { return m_base.getID(); }
-    ISNAntropometry* getAntropometry() override { return m_base.getAntropometry(); }
-    ISNPersonalData* getPersonalData() override { return m_base.getPersonalData(); }
+    explicit TestAnkety(float work = 0.0f, float weekend = 0.0f) { setCoefficients(work, weekend); }
     ISNPhisicActivity* getPhisicActivity() override { return &m_activity; }
-    ISNAnswer* getAnswer(int32_t index) override { return m_base.getAnswer(index); }
-
-    void setCoefficients(float work, float weekend) { m_activity.set(work, weekend); }
+    void setCoefficients(float work, float weekend)
+    {
+        m_activity.work = work;
+        m_activity.weekend = weekend;
+    }
 
 private:
-    class Activity final : public ISNPhisicActivity {
-    public:
-        Activity(float work, float weekend) { set(work, weekend); }
-        void set(float work, float weekend) { m_c[0] = work; m_c[1] = weekend; }
-        void setWork(const float*) override {}
-        void setOther(const float*) override {}
-        void setWeekend(const float*) override {}
-        void getWork(float*) override {}
-        void getOther(float*) override {}
-        void getWeekend(float*) override {}
-        void CalcCoefficients(float coefficients[2]) override
-        {
-            coefficients[0] = m_c[0];
-            coefficients[1] = m_c[1];
-        }
-        bool isWorkSet() override { return true; }
-        bool isOtherSet() override { return true; }
-        bool isWeekendSet() override { return true; }
-        void Clear() override {}
-        void ClearWork() override {}
-        void ClearOther() override {}
-        void ClearWeekend() override {}
-
-    private:
-        float m_c[2] = {0.0f, 0.0f};
-    };
-
-    TSNAnkety m_base;
-    Activity m_activity;
+    testsupport::FixedActivity m_activity;
 };
+
+// A working-day coefficient whose exact product with bound lies just
+// below a whole number that the product's rounding to a float reaches;
+// whole is that number.
+float coefficientJustBelowWhole(float bound, int32_t& whole);
 
 // Personal data and anthropometry as the operator types them.
 struct Person {
