@@ -10,6 +10,7 @@
 
 #include "SNModule.h"
 #include "Snankety.h"
+#include "Snbasereport.h"
 #include "Snbrandel.h"
 #include "Snchemistry2.h"
 #include "Snreport.h"
@@ -91,6 +92,25 @@ void BM_BaseReportTables(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BaseReportTables)->Unit(benchmark::kMillisecond);
+
+// The base report plug-in's Export of one questionnaire: the figures,
+// CHEMRPT rebuilt and read back (what the Excel export runs per row).
+void BM_Export(benchmark::State& state)
+{
+    BenchFolder folder;
+    TSNAnkety ankety;
+    fillAnkety(ankety);
+    ankety.getPersonalData()->setSex("Ж");
+    ankety.getPersonalData()->setBirthDate("10.03.1968");
+    ankety.getAntropometry()->setWeight("65");
+    TSNBaseReport plugin;
+    for (auto _ : state) {
+        REPORT_EXPORT record;
+        plugin.Export(&ankety, &record);
+        benchmark::DoNotOptimize(record.CALORIES);
+    }
+}
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
