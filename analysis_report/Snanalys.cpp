@@ -1,0 +1,232 @@
+#include "Snanalys.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStackedBarSeries>
+#include <cstring>
+#include <exception>
+
+#include "SNExpansionList.h"
+#include "SNModule.h"
+#include "SNWorkTable.h"
+#include "Snbrandel.h"
+#include "platform/com/Com.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Errors.h"
+#include "platform/core/ReportPdf.h"
+#include "platform/dbase/Database.h"
+#include "platform/dynlib/DynamicLibrary.h"
+#include "ufmAnalys.h"
+
+namespace {
+
+const char* const kDescription = "Анализ результатов";
+const char* const kVersion = "1.1";
+
+// The full file name of this library.
+std::string libraryFileName()
+{
+    return plat::moduleFileName(reinterpret_cast<const void*>(&libraryFileName));
+}
+
+// Every row of a work table as a bar: X = 1, 2, ... in row order, Y = the
+// deviation read as a number, the title as the bar's label.
+void loadSeries(plat::DbQuery& query, const char* table, QStackedBarSeries* series)
+{
+    query.close();
+    query.setConnection(g_pConnection);
+    query.clearSql();
+    query.addSql(std::string("select * from ") + table);
+    query.open();
+    query.first();
+    for (int i = 1; !query.eof(); query.next(), ++i)
+        SNAddBar(series, i, query.fieldByName("R_VALUE").asFloat(),
+                 QString::fromStdString(query.fieldByName("R_TITLE").asString()));
+}
+
+// A date as "dd/mm/yy", the slash standing for the system's date separator.
+QString shortDate(double date)
+{
+    return QString::fromStdString(plat::formatDateTime("dd/mm/yy", date));
+}
+
+} // namespace
+
+int32_t TSNAnalys::QueryInterface(const char* name, void** out)
+{
+    if (!name || !out)
+        return E_NOINTERFACE;
+    if (std::strcmp(name, IID_ISNExpansion) == 0) {
+        *out = static_cast<ISNExpansion*>(this);
+        return S_OK;
+    }
+    if (std::strcmp(name, IID_ISNReport) == 0) {
+        *out = static_cast<ISNReport*>(this);
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+int32_t TSNAnalys::Install()
+{
+    RegisterExpansion(getDescription(), libraryFileName());
+    return 0;
+}
+
+int32_t TSNAnalys::Uninstall()
+{
+    UnregisterExpansion(getDescription());
+    return 0;
+}
+
+const char* TSNAnalys::getDescription()
+{
+    return kDescription;
+}
+
+const char* TSNAnalys::getVersion()
+{
+    return kVersion;
+}
+
+void TSNAnalys::loadAnkety(ISNAnkety* ankety)
+{
+    m_pAnkety = ankety;
+}
+
+int32_t TSNAnalys::Preview()
+{
+    GenerateAndShow(false);
+    return 0;
+}
+
+int32_t TSNAnalys::Print()
+{
+    GenerateAndShow(true);
+    return 0;
+}
+
+int32_t TSNAnalys::getReport()
+{
+    return 0;
+}
+
+void TSNAnalys::GenerateAndShow(bool print)
+{
+    if (!m_pAnkety)
+        return;
+    auto brandel = std::make_unique<TSNBrandel>();
+    brandel->Generate(m_pAnkety);
+    std::unique_ptr<TAnalysForm> form = LoadForm();
+    SNShowAnalysReport(form.get(), print);
+}
+
+std::unique_ptr<TAnalysForm> TSNAnalys::LoadForm()
+{
+    auto form = std::make_unique<TAnalysForm>();
+    loadSeries(form->ADOQuery1, "AnlsRpt", form->Series1);
+    loadSeries(form->ADOQuery2, "AnlsRptG", form->BarSeries1);
+    SetupMainFactor(form.get());
+    SetupGroups(form.get());
+    if (m_pAnkety) {
+        ISNPersonalData* person = m_pAnkety->getPersonalData();
+        form->QRNumber->setCaption(QString::number(person->getNum()));
+        form->QRFIO->setCaption(QString::fromStdString(person->getFIO()));
+        form->QRBirthdate->setCaption(shortDate(person->getBirthDate()));
+        form->QRDate->setCaption(shortDate(person->getDateOpr()));
+        form->QRTime->setCaption(QString::fromStdString(person->getTimeOpr()));
+    }
+    return form;
+}
+
+void TSNAnalys::SetupMainFactor(TAnalysForm* form)
+{
+    SNSetSymmetricRange(form->QRDBChart1, form->Series1);
+}
+
+void TSNAnalys::SetupGroups(TAnalysForm* form)
+{
+    SNSetSymmetricRange(form->QRDBChart2, form->BarSeries1);
+}
+
+void SNShowAnalysReport(TAnalysForm* form, bool print)
+{
+    const std::string pdfFolder = plat::reportPdfFolder();
+    if (!pdfFolder.empty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(plat::newReportPdfFile(pdfFolder, kDescription)));
+        printer.setDocName(kDescription);
+        form->QRReport->print(&printer);
+        return;
+    }
+    if (print) {
+        if (QPrinterInfo::defaultPrinter().isNull())
+            throw plat::Error("Отчет \"Анализ результатов\" не напечатан: в системе не задан принтер по умолчанию. "
+                              "Установите принтер и повторите печать.");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(kDescription);
+        form->QRReport->print(&printer);
+        return;
+    }
+    // The preview draws the report whenever it needs the pages; an error
+    // there closes the window and is raised once the window is gone.
+    QPrintPreviewDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName("AnalysPreview");
+    dialog.setWindowTitle(kDescription);
+    std::exception_ptr failure;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* printer) {
+        if (failure)
+            return;
+        try {
+            form->QRReport->print(printer);
+        } catch (...) {
+            failure = std::current_exception();
+            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+    });
+    dialog.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+
+SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
+{
+    if (!out)
+        return;
+    plat::CoInitialize(nullptr);
+    *out = static_cast<ISNUnknown*>(new TSNAnalys);
+    const std::string file = libraryFileName();
+    const size_t slash = file.rfind('/');
+    g_szFolder = slash == std::string::npos ? file : file.substr(0, slash);
+    g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder
+                                           + ";Extended Properties=dBASE 5.0");
+    g_pConnection->open();
+}
+
+SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
+{
+    // The connection, COM and the object are released also when a drop
+    // fails; the error goes on to the program afterwards.
+    std::exception_ptr failure;
+    try {
+        if (g_pConnection) {
+            SNDropWorkTable(g_szFolder, "AnlsRpt.dbf", "ANLSRPT");
+            SNDropWorkTable(g_szFolder, "AnlsRptG.dbf", "ANLSRPTG");
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    delete g_pConnection;
+    g_pConnection = nullptr;
+    plat::CoUninitialize();
+    delete static_cast<TSNAnalys*>(object);
+    if (failure)
+        std::rethrow_exception(failure);
+}
