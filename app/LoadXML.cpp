@@ -21,8 +21,6 @@
 namespace {
 
 const char* const XmlFilePattern = "*.XML";
-const char* const ImportTable = "anketa";
-const char* const ImportTableFile = "anketa.dbf";
 
 // Codes of the body measurements among the health-state indices.
 const char* const IndexHeight = "10";
@@ -204,7 +202,7 @@ void TFormLoadXML::ButtonProcessClick()
 {
     plat::ModalResultScope closesWithOk(this, QDialog::Accepted);
     const std::string folderText = EditFolder->text().toStdString();
-    const std::string base = folderText + ImportTable;
+    const std::string base = folderText + g_XMLImportTable;
 
     // The previous database of the folder goes (found as the table access
     // finds table files, without regard to case); a failure shows at the
@@ -221,7 +219,7 @@ void TFormLoadXML::ButtonProcessClick()
 
     m_pBase->setFolder(folder);
     m_pBase->CreateTable(AnketyTableName(base));
-    m_pBase->Open(ImportTableFile);
+    m_pBase->Open(g_XMLImportFile);
 
     auto ankety = std::make_unique<TSNAnkety>();
     for (int i = 0; i < ListBoxXMLFile->count(); ++i) {

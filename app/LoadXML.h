@@ -17,6 +17,10 @@
 #include "ISNAnkety.h"
 #include "platform/xml/XmlDocument.h"
 
+// The database an import builds in the input folder.
+inline const std::string g_XMLImportTable = "anketa";
+inline const std::string g_XMLImportFile = "anketa.dbf";
+
 class QLabel;
 class QLineEdit;
 class QListWidget;

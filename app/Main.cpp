@@ -34,12 +34,14 @@
 #include "FizAktivFrameEx.h"
 #include "FoodPage.h"
 #include "HelpForm.h"
+#include "LoadXML.h"
 #include "PictureUnit.h"
 #include "ReportHost.h"
 #include "Snapplication.h"
 #include "ViewSettings.h"
 #include "Snanketybase.h"
 #include "ufmAnketySelect.h"
+#include "ufmXMLOption.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
@@ -245,6 +247,8 @@ void TMainForm::createMenus()
     connect(MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
     connect(N8, &QAction::triggered, this, &TMainForm::N8Click);
     connect(N9, &QAction::triggered, this, &TMainForm::N9Click);
+    connect(MenuOpenXML, &QAction::triggered, this, &TMainForm::MenuOpenXMLClick);
+    connect(MenuXMLOption, &QAction::triggered, this, &TMainForm::MenuXMLOptionClick);
     connect(MenuItem1, &QAction::triggered, this, &TMainForm::LVTB_NewClick);
     connect(MenuItem2, &QAction::triggered, this, &TMainForm::LVTB_EditClick);
     connect(MenuItem3, &QAction::triggered, this, &TMainForm::LVTB_DelClick);
@@ -561,6 +565,34 @@ void TMainForm::N8Click()
     m_pHelp->show();
     m_pHelp->raise();
     m_pHelp->activateWindow();
+}
+
+// ---- Import and exchange settings ----
+
+void TMainForm::MenuOpenXMLClick()
+{
+    // The import points the store at the new table at once, so changes of
+    // the questionnaire in the editor are settled first, as before a
+    // database is opened; a later save could otherwise write them over an
+    // imported row of the same ID.
+    if (!AskBeforeDroppingChanges())
+        return;
+    if (!m_pLoadXML)
+        m_pLoadXML = new TFormLoadXML(this, m_pBase.get());
+    if (m_pLoadXML->exec() != QDialog::Accepted)
+        return;
+    setSaved();
+    deleteList();
+    m_strFileName = m_pLoadXML->EditFolder->text().toStdString() + g_XMLImportFile;
+    UpdateCaption(m_strFileName);
+    ShowOpenedBase();
+}
+
+void TMainForm::MenuXMLOptionClick()
+{
+    if (!m_pXMLOption)
+        m_pXMLOption = new TFormXMLOption(this);
+    m_pXMLOption->exec();
 }
 
 // ---- Modified state ----

@@ -25,6 +25,8 @@ class TAnketySelectForm;
 class TCommonFrm;
 class TFizAktiv;
 class TFoodPage;
+class TFormLoadXML;
+class TFormXMLOption;
 class THelpForm;
 class TSNAnketyBase;
 struct TViewMenu;
@@ -155,6 +157,8 @@ public:
     void LVTB_AnketySelectClick();
     void N8Click();
     void N9Click();
+    void MenuOpenXMLClick();
+    void MenuXMLOptionClick();
 
     // ---- View settings ----
     void ReadViewSettings();
@@ -176,6 +180,10 @@ public:
 
     // The help window, made at the first "Справка"; null before.
     THelpForm* m_pHelp = nullptr;
+    // The import and exchange-settings dialogs, made at their first use
+    // and kept; null before.
+    TFormLoadXML* m_pLoadXML = nullptr;
+    TFormXMLOption* m_pXMLOption = nullptr;
 
     // The file of that name, found without regard to the letter case of its
     // name (table files are); empty when there is none.
