@@ -1,0 +1,134 @@
+// The XML import of a folder of visit files: listing the folder, and the
+// whole import ("Обработать") into a new "anketa.dbf", for 100, 1,000 and
+// 3,000 files, so the growth with the number of files shows; and reading
+// one file into a questionnaire.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include "LoadXML.h"
+#include "Snankety.h"
+#include "Snanketybase.h"
+#include "platform/core/Codepage.h"
+#include "platform/core/FormatSettings.h"
+
+namespace {
+
+// One visit as the external system writes it, Windows-1251.
+std::string visitFile(int i)
+{
+    const char* surnames[] = {"Иванов", "Петрова", "Сидоров", "Кузнецова"};
+    const std::string x =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<MAIN>\n <FORMAT_GUID>[GenGUID]</FORMAT_GUID>\n"
+        " <DATAMAIN>\n  <DOCUMENTS>\n   <DOC_Patient>\n    <Patient>\n"
+        "     <Surname>" + std::string(surnames[i % 4]) + "</Surname><Name>Анна</Name><Patronymic>Ивановна</Patronymic>\n"
+        "     <N_POL>" + std::to_string(100000 + i) + "</N_POL><DateOfBirth>19" + std::to_string(40 + i % 60)
+        + "-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + "T00:00:00</DateOfBirth>\n"
+        "     <Sex>" + (i % 2 ? "М" : "Ж") + "</Sex>\n    </Patient>\n   </DOC_Patient>\n"
+        "   <DOC_HCVisit><HCVisit><UGUID>6F9619FF-8B86-D011-B42D-" + std::to_string(100000000000 + i)
+        + "</UGUID></HCVisit></DOC_HCVisit>\n   <DOC_HealthStateIndices>\n"
+        "    <HealthStateIndex><HealthIndex>10</HealthIndex><RiskFactorValue>" + std::to_string(150 + i % 40)
+        + "</RiskFactorValue></HealthStateIndex>\n"
+        "    <HealthStateIndex><HealthIndex>11</HealthIndex><RiskFactorValue>72,5</RiskFactorValue></HealthStateIndex>\n"
+        "    <HealthStateIndex><HealthIndex>14</HealthIndex><RiskFactorValue>120</RiskFactorValue></HealthStateIndex>\n"
+        "    <HealthStateIndex><HealthIndex>27</HealthIndex><RiskFactorValue>99</RiskFactorValue></HealthStateIndex>\n"
+        "    <HealthStateIndex><HealthIndex>28</HealthIndex><RiskFactorValue>88</RiskFactorValue></HealthStateIndex>\n"
+        "   </DOC_HealthStateIndices>\n  </DOCUMENTS>\n </DATAMAIN>\n</MAIN>\n";
+    return plat::utf8ToCp1251(x);
+}
+
+// A folder of that many visit files with the exchange settings naming it,
+// made once per size; the settings sit in the folder that is current.
+struct Folder {
+    QTemporaryDir dir;
+    std::string path;
+
+    explicit Folder(int files)
+    {
+        path = dir.path().toStdString() + "/";
+        for (int i = 0; i < files; ++i)
+            std::ofstream(path + "v" + std::to_string(i) + ".xml", std::ios::binary) << visitFile(i);
+        std::ofstream(path + "velmar.exe.con", std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><exchange input=\"" + path
+                   + "\" output=\"\" sysguid=\"\"/>";
+    }
+};
+
+Folder& folder(int files)
+{
+    static std::map<int, std::unique_ptr<Folder>> folders;
+    auto& f = folders[files];
+    if (!f)
+        f = std::make_unique<Folder>(files);
+    std::filesystem::current_path(f->path);
+    return *f;
+}
+
+void BM_ListFolder(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    folder(files);
+    TSNAnketyBase base;
+    TFormLoadXML dialog(nullptr, &base);
+    for (auto _ : state)
+        dialog.ButtonOpenClick();
+    if (dialog.ListBoxXMLFile->count() != files)
+        state.SkipWithError("the list does not hold every file");
+}
+BENCHMARK(BM_ListFolder)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_Import(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    Folder& f = folder(files);
+    TSNAnketyBase base;
+    TFormLoadXML dialog(nullptr, &base);
+    for (auto _ : state)
+        dialog.ButtonProcessClick();
+    TSNAnketyBase check;
+    check.setFolder(f.path);
+    check.Open("anketa.dbf");
+    TSNAnkety last;
+    ISNAnkety* p = &last;
+    if (!check.Load(files, p) || last.getAntropometry()->getTalia() != 88)
+        state.SkipWithError("the last file was not imported");
+    state.counters["files"] = files;
+    state.counters["per_file"] = benchmark::Counter(files, benchmark::Counter::kIsIterationInvariantRate
+                                                                  | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Import)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ReadOneFile(benchmark::State& state)
+{
+    Folder& f = folder(1);
+    plat::XmlDocument doc;
+    TSNAnkety a;
+    for (auto _ : state) {
+        a.getPersonalData()->Clear();
+        a.getAntropometry()->Clear();
+        doc.load(f.path + "v0.xml");
+        ReadXMLAnkety(doc, &a, "v0.xml");
+    }
+    if (a.getAntropometry()->getTalia() != 88)
+        state.SkipWithError("the file was not read");
+}
+BENCHMARK(BM_ReadOneFile)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    plat::useRussianFormatSettings();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
