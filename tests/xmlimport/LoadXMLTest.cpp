@@ -487,3 +487,24 @@ TEST_F(LoadXMLDialog, FolderWithoutItsSlashSearchesTheParentWithAPrefix)
     EXPECT_THROW(d.ButtonProcessClick(), plat::Error);
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
+
+TEST_F(LoadXMLDialog, ARowTheStoreRefusesIsReportedAndTheRunGoesOn)
+{
+    // A full name of more than the 40 characters of FIO is refused by the
+    // table; the store logs it and shows its box, the next file goes in.
+    visit("Константинопольский-Задунайский.xml", patient("Константинопольский-Задунайский", "1"));
+    visit("Петров.xml", patient("Петров", "2"));
+    TFormLoadXML d(nullptr, &m_base);
+    d.ListBoxXMLFile->clear();
+    d.ListBoxXMLFile->addItems({"Константинопольский-Задунайский.xml", "Петров.xml"});
+    d.ButtonProcessClick();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_EQ(m_boxes.boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.boxes()[0].text.rfind("Произошла ошибка записи в базу данных!", 0), 0u);
+    EXPECT_NE(plat::cp1251ToUtf8(readFile(file("Error.log"))).find("Ошибка при записи информации о новой анкете"),
+              std::string::npos);
+    const std::vector<Row> rows = rowsOf(in());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].values.fio, "Петров Иван Иванович");
+    EXPECT_EQ(rows[0].id, 1);
+}
