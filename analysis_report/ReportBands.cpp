@@ -19,6 +19,14 @@ namespace {
 constexpr double kChartDpi = 192.0;
 constexpr double kChartDotsPerMm = kChartDpi / 25.4;
 
+// Where a printer's output goes, for messages.
+std::string outputText(const QPrinter* printer)
+{
+    const QString target = printer->outputFileName().isEmpty() ? "на принтер \"" + printer->printerName() + "\""
+                                                               : "в файл \"" + printer->outputFileName() + "\"";
+    return target.toStdString();
+}
+
 int textFlags(Qt::Alignment alignment, bool wordWrap)
 {
     return int(alignment) | (wordWrap ? int(Qt::TextWordWrap) : 0);
@@ -33,10 +41,16 @@ QRectF TQRCanvas::toDevice(const QRectF& mm) const
 
 // ---------------------------------------------------------------------------
 
-TQRPrintable::TQRPrintable(TQRBand* band, const QString& name, const QRectF& rectMm) : QObject(band), m_rect(rectMm)
+TQRPrintable::TQRPrintable(TQRBand* band, const QString& name, const QRectF& rectMm)
+    : QObject(band), m_band(band), m_rect(rectMm)
 {
     setObjectName(name);
     band->m_items.append(this);
+}
+
+TQRPrintable::~TQRPrintable()
+{
+    m_band->m_items.removeOne(this);
 }
 
 double TQRPrintable::neededBottom(const TQRCanvas&) const
@@ -147,10 +161,19 @@ void TQRChart::print(const TQRCanvas& canvas, const QPointF& origin, double)
 // ---------------------------------------------------------------------------
 
 TQRBand::TQRBand(TQuickRep* report, const QString& name, BandType type, double heightMm, bool forceNewPage)
-    : QObject(report), m_type(type), m_height(heightMm), m_forceNewPage(forceNewPage)
+    : QObject(report), m_report(report), m_type(type), m_height(heightMm), m_forceNewPage(forceNewPage)
 {
     setObjectName(name);
     report->m_bands.append(this);
+}
+
+// A band or item leaves its owner's list when it goes; an owner deletes
+// what it holds while its list is still there.
+TQRBand::~TQRBand()
+{
+    const QList<TQRPrintable*> items = m_items;
+    qDeleteAll(items);
+    m_report->m_bands.removeOne(this);
 }
 
 double TQRBand::printHeight(const TQRCanvas& canvas) const
@@ -184,33 +207,24 @@ void TQRPrintJob::newPage(const QPageSize& size)
         m_printer->setFullPage(true);
         m_printer->setPageOrientation(QPageLayout::Portrait);
         m_printer->setPageSize(size);
-        if (!m_painter->begin(m_printer)) {
-            const QString target = m_printer->outputFileName().isEmpty()
-                ? "на принтере \"" + m_printer->printerName() + "\""
-                : "в файл \"" + m_printer->outputFileName() + "\"";
-            throw plat::Error("Не удалось начать печать отчета " + target.toStdString()
+        if (!m_painter->begin(m_printer))
+            throw plat::Error("Не удалось начать вывод отчета " + outputText(m_printer)
                               + ". Проверьте, что принтер установлен и доступен, а папка открыта для записи.");
-        }
         m_canvas.painter = m_painter;
         m_canvas.dotsPerMm = m_printer->logicalDpiX() / 25.4;
     } else {
         if (!m_printer->pageLayout().pageSize().isEquivalentTo(size))
             m_printer->setPageSize(size);
         if (!m_printer->newPage())
-            throw plat::Error("Принтер \"" + m_printer->printerName().toStdString()
-                              + "\" не принял следующую страницу отчета.");
+            throw plat::Error("Не удалось вывести следующую страницу отчета " + outputText(m_printer) + ".");
     }
     ++m_pages;
 }
 
 void TQRPrintJob::finish()
 {
-    if (m_painter->isActive() && !m_painter->end())
-        throw plat::Error("Не удалось завершить печать отчета на принтере \"" + m_printer->printerName().toStdString()
-                          + "\".");
-    if (m_printer->printerState() == QPrinter::Error)
-        throw plat::Error("Печать отчета на принтере \"" + m_printer->printerName().toStdString()
-                          + "\" завершилась ошибкой.");
+    if ((m_painter->isActive() && !m_painter->end()) || m_printer->printerState() == QPrinter::Error)
+        throw plat::Error("Не удалось завершить вывод отчета " + outputText(m_printer) + ".");
 }
 
 // ---------------------------------------------------------------------------
@@ -220,6 +234,12 @@ TQuickRep::TQuickRep(QObject* owner, const QString& name, plat::DbQuery* dataSet
     : QObject(owner), m_dataSet(dataSet), m_font(font), m_margin(marginMm), m_page(std::move(page))
 {
     setObjectName(name);
+}
+
+TQuickRep::~TQuickRep()
+{
+    const QList<TQRBand*> bands = m_bands;
+    qDeleteAll(bands);
 }
 
 double TQuickRep::usableWidth() const

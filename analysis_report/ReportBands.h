@@ -47,6 +47,7 @@ struct TQRCanvas {
 class TQRPrintable : public QObject {
 public:
     TQRPrintable(TQRBand* band, const QString& name, const QRectF& rectMm);
+    ~TQRPrintable() override;
 
     const QRectF& rect() const { return m_rect; }
     void setRect(const QRectF& rectMm) { m_rect = rectMm; }
@@ -60,6 +61,7 @@ public:
     virtual void print(const TQRCanvas& canvas, const QPointF& origin, double grow) = 0;
 
 protected:
+    TQRBand* m_band;
     QRectF m_rect;
 };
 
@@ -149,6 +151,7 @@ class TQRBand : public QObject {
 public:
     enum BandType { Title, ColumnHeader, Detail };
     TQRBand(TQuickRep* report, const QString& name, BandType type, double heightMm, bool forceNewPage = false);
+    ~TQRBand() override;
 
     BandType bandType() const { return m_type; }
     double height() const { return m_height; }
@@ -162,6 +165,7 @@ public:
 
 private:
     friend class TQRPrintable;
+    TQuickRep* m_report;
     BandType m_type;
     double m_height;
     bool m_forceNewPage;
@@ -198,6 +202,7 @@ class TQuickRep : public QObject {
 public:
     TQuickRep(QObject* owner, const QString& name, plat::DbQuery* dataSet, const QFont& font, double marginMm,
               QPageSize page = QPageSize(QPageSize::A4));
+    ~TQuickRep() override;
 
     plat::DbQuery* dataSet() const { return m_dataSet; }
     const QFont& font() const { return m_font; }
