@@ -321,7 +321,6 @@ void TQRCompositeReport::prepare()
 int TQRCompositeReport::print(QPrinter* printer)
 {
     prepare();
-    printer->setCopyCount(1);
     TQRPrintJob job(printer);
     for (TQuickRep* report : m_reports)
         report->print(job);

@@ -242,7 +242,7 @@ public:
     // Empties the list and lets OnAddReports fill it.
     void prepare();
     // Prints the reports in the list's order, each from a new page, as one
-    // job on the printer (one copy, portrait); returns the number of pages.
+    // job on the printer; returns the number of pages.
     int print(QPrinter* printer);
 
 private:

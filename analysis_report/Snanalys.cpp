@@ -152,6 +152,18 @@ void TSNAnalys::SetupGroups(TAnalysForm* form)
     SNSetSymmetricRange(form->QRDBChart2, form->BarSeries1);
 }
 
+namespace {
+
+// The report's own printer settings: one copy (the pages themselves are
+// A4 portrait, see TQRPrintJob).
+void setUpPrinter(QPrinter& printer)
+{
+    printer.setCopyCount(1);
+    printer.setDocName(kDescription);
+}
+
+} // namespace
+
 void SNShowAnalysReport(TAnalysForm* form, bool print)
 {
     const std::string pdfFolder = plat::reportPdfFolder();
@@ -159,7 +171,7 @@ void SNShowAnalysReport(TAnalysForm* form, bool print)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(plat::newReportPdfFile(pdfFolder, kDescription)));
-        printer.setDocName(kDescription);
+        setUpPrinter(printer);
         form->QRReport->print(&printer);
         return;
     }
@@ -168,13 +180,15 @@ void SNShowAnalysReport(TAnalysForm* form, bool print)
             throw plat::Error("Отчет \"Анализ результатов\" не напечатан: в системе не задан принтер по умолчанию. "
                               "Установите принтер и повторите печать.");
         QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(kDescription);
+        setUpPrinter(printer);
         form->QRReport->print(&printer);
         return;
     }
-    // The preview draws the report whenever it needs the pages; an error
-    // there closes the window and is raised once the window is gone.
+    // The preview draws the report whenever it needs the pages, and prints
+    // it with the copies the user asks for; an error while drawing closes
+    // the window and is raised once the window is gone.
     QPrintPreviewDialog dialog(QApplication::activeWindow());
+    setUpPrinter(*dialog.printer());
     dialog.setObjectName("AnalysPreview");
     dialog.setWindowTitle(kDescription);
     std::exception_ptr failure;
