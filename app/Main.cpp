@@ -36,6 +36,7 @@
 #include "HelpForm.h"
 #include "LoadXML.h"
 #include "PictureUnit.h"
+#include "Ufmexport.h"
 #include "ReportHost.h"
 #include "Snapplication.h"
 #include "ViewSettings.h"
@@ -245,6 +246,7 @@ void TMainForm::createMenus()
     connect(MenuSave, &QAction::triggered, this, &TMainForm::MenuSaveClick);
     connect(MenuClose, &QAction::triggered, this, &TMainForm::MenuCloseClick);
     connect(MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
+    connect(ChemExportMenu, &QAction::triggered, this, &TMainForm::ChemExportMenuClick);
     connect(N8, &QAction::triggered, this, &TMainForm::N8Click);
     connect(N9, &QAction::triggered, this, &TMainForm::N9Click);
     connect(MenuOpenXML, &QAction::triggered, this, &TMainForm::MenuOpenXMLClick);
@@ -937,6 +939,17 @@ void TMainForm::runReportOnChoice(const std::string& name)
         ISNAnkety* ankety = &into;
         m_pBase->Load(id, ankety);
     });
+}
+
+// ---- Export ----
+
+void TMainForm::ChemExportMenuClick()
+{
+    if (m_strFileName.empty() || !m_pAnketySelect || m_pAnketySelect->itemCount() < 1)
+        return;
+    auto form = std::make_unique<TExportForm>(this);
+    form->setBase(m_pBase.get());
+    form->Run();
 }
 
 // ---- View settings ----

@@ -178,6 +178,12 @@ public:
     void ReportMenuItemClick(QAction* item);
     void LVTB_ReportClick(QObject* sender);
 
+    // ---- Export ----
+    // "Потребности в энергии и химический состав по всем анкетам в базе":
+    // with a database open and at least one questionnaire in the list, runs
+    // the Excel export in a progress window owned by the window.
+    void ChemExportMenuClick();
+
     // The help window, made at the first "Справка"; null before.
     THelpForm* m_pHelp = nullptr;
     // The import and exchange-settings dialogs, made at their first use

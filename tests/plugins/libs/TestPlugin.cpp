@@ -15,6 +15,7 @@
 #include <QObject>
 
 #include "ISNExpansion.h"
+#include "PluginError.h"
 #include "SNExpansionList.h"
 #include "platform/com/Com.h"
 #include "platform/dynlib/DynamicLibrary.h"
@@ -63,16 +64,6 @@ void log(const std::string& line)
         std::fclose(f);
     }
 }
-
-// An error type of the plug-in's own, whose code lives in this library.
-class PluginError : public std::exception {
-public:
-    explicit PluginError(std::string text) : m_text(std::move(text)) {}
-    const char* what() const noexcept override { return m_text.c_str(); }
-
-private:
-    std::string m_text;
-};
 
 void maybeThrow(const char* operation)
 {

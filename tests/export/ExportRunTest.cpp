@@ -1,0 +1,290 @@
+// The export run from the main window: every questionnaire of the list
+// through the base report's Export into the workbook, in the list's order;
+// cancel; the failure paths.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "ExportFixture.h"
+#include "Snanketybase.h"
+#include "Ufmexport.h"
+#include "platform/core/Errors.h"
+#include "platform/dbase/Database.h"
+#include "platform/ui/ErrorBox.h"
+
+using namespace exporttest;
+using plugintest::ScopedEnv;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class ExportRun : public ExportFixture {};
+
+// The export windows alive under the main window.
+int exportWindows(QWidget* main)
+{
+    return static_cast<int>(main->findChildren<TExportForm*>().size());
+}
+
+} // namespace
+
+TEST_F(ExportRun, EachQuestionnaireGetsARowFromTheNamedRowOnWithTheRecordTheBaseReportFilled)
+{
+    enterQuestionnaires({"70,5", "72", "65,25"});
+    form->N1Click();
+    ASSERT_TRUE(form->ChemExportMenu->isEnabled());
+    form->ChemExportMenu->trigger();
+
+    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "Export|101|fresh", "Export|102|fresh",
+                              "Export|103|fresh", "_FreeInstance"}));
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(exportWindows(form.get()), 0);
+
+    xlsxtest::Book book = shownBook();
+    EXPECT_EQ(valueOf(book, "BaseName"), form->m_strFileName);
+    const char* weights[] = {"70,5", "72", "65,25"};
+    const char* fat[] = {"211,5", "216", "195,75"};
+    const char* ethanol[] = {"1762,5", "1800", "1631,25"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::string number = std::to_string(101 + k);
+        EXPECT_EQ(valueOf(book, "N", k), std::to_string(k + 1));
+        EXPECT_EQ(book.cell(cellOf(book, "N", k)).type, "n");
+        EXPECT_EQ(valueOf(book, "NUMBER", k), number);
+        EXPECT_EQ(book.cell(cellOf(book, "NUMBER", k)).type, "n");
+        EXPECT_EQ(valueOf(book, "FIO", k), "Иванов Иван Иванович");
+        EXPECT_EQ(valueOf(book, "BIRTHDATE", k), "31.05.1970");
+        EXPECT_EQ(valueOf(book, "SEX", k), k % 2 == 0 ? "М" : "Ж");
+        EXPECT_EQ(valueOf(book, "HEIGHT", k), "176");
+        EXPECT_EQ(valueOf(book, "WEIGHT", k), weights[k]);
+        EXPECT_EQ(book.cell(cellOf(book, "WEIGHT", k)).type, "inlineStr");
+        EXPECT_EQ(valueOf(book, "TALIA", k), "88");
+        EXPECT_EQ(valueOf(book, "BEDRO", k), "99");
+        EXPECT_EQ(valueOf(book, "EnergPotrWorkDown", k), "1" + number);
+        EXPECT_EQ(valueOf(book, "EnergPotrWorkUp", k), "2" + number);
+        EXPECT_EQ(valueOf(book, "EnergPotrWeekendDown", k), "3" + number);
+        EXPECT_EQ(valueOf(book, "EnergPotrWeekendUp", k), "4" + number);
+        EXPECT_EQ(valueOf(book, "CALORIES", k), weights[k]);
+        EXPECT_EQ(valueOf(book, "FAT", k), fat[k]);
+        EXPECT_EQ(valueOf(book, "ETHANOL", k), ethanol[k]);
+    }
+    // The row inserted by the last call stays empty, with the row format.
+    const std::string after = cellOf(book, "N", 3);
+    EXPECT_EQ(book.cell(after).type, "");
+    EXPECT_EQ(book.cell(after).style, book.cell(cellOf(book, "N")).style);
+    EXPECT_EQ(book.cell(cellOf(book, "N", 4)).style, "");
+}
+
+TEST_F(ExportRun, ARowWithoutIdentifierIsSkippedAndTheRunningNumberStaysGapFree)
+{
+    enterQuestionnaires({"70", "80"});
+    {
+        // A table row with the identifier 0 between the two.
+        plat::DbConnection connection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path("") +
+                                      ";Extended Properties=dBASE 5.0");
+        plat::DbQuery query(&connection);
+        query.setSql("select * from anketa");
+        query.open();
+        query.append();
+        query.fieldByName("ID").setAsInteger(0);
+        query.fieldByName("NUM").setAsInteger(999);
+        query.post();
+    }
+    mainwin_test::Typed last;
+    last.num = "103";
+    enterAndSave(last);
+    form->LVTB_AnketySelectClick();
+    ASSERT_EQ(list()->itemCount(), 4);
+    ASSERT_EQ(list()->itemSubItem(2, 6), "0");
+
+    TExportForm window(form.get());
+    window.setBase(form->m_pBase.get());
+    window.Run();
+    EXPECT_EQ(window.ProgressBar1->minimum(), 0);
+    EXPECT_EQ(window.ProgressBar1->maximum(), 3);
+    EXPECT_EQ(window.ProgressBar1->value(), 3);
+    EXPECT_FALSE(window.isVisible());
+
+    xlsxtest::Book book = shownBook();
+    EXPECT_EQ(valueOf(book, "N", 0), "1");
+    EXPECT_EQ(valueOf(book, "NUMBER", 0), "101");
+    EXPECT_EQ(valueOf(book, "N", 1), "2");
+    EXPECT_EQ(valueOf(book, "NUMBER", 1), "102");
+    EXPECT_EQ(valueOf(book, "N", 2), "3");
+    EXPECT_EQ(valueOf(book, "NUMBER", 2), "103");
+    EXPECT_EQ(valueOf(book, "N", 3), "");
+}
+
+TEST_F(ExportRun, WithOneQuestionnaireTheProgressBarEndsAtZero)
+{
+    enterQuestionnaires({"70"});
+    TExportForm window(form.get());
+    EXPECT_EQ(window.windowTitle(), "Пожайлуста подождите...");
+    EXPECT_EQ(window.CancelButton->text(), "Отмена");
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
+    window.setBase(form->m_pBase.get());
+    window.Run();
+    EXPECT_EQ(window.ProgressBar1->maximum(), 0);
+    EXPECT_EQ(valueOf(shownBook(), "NUMBER"), "101");
+}
+
+TEST_F(ExportRun, CancelLetsTheQuestionnaireInProgressCompleteThenDiscardsTheWorkbook)
+{
+    enterQuestionnaires({"70", "71", "72"});
+    ScopedEnv click("SONARIS_TESTEXPORT_CLICK", "CancelButton");
+    TExportForm window(form.get());
+    window.setBase(form->m_pBase.get());
+    window.Run();
+    EXPECT_TRUE(window.isCancelled());
+    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "Export|101|fresh", "_FreeInstance"}));
+    EXPECT_EQ(window.ProgressBar1->value(), 0);
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_TRUE(shownFiles().empty());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ExportRun, AQuestionnaireThePlugInCannotExportGetsARowFromItsFreshRecord)
+{
+    enterQuestionnaires({"70", "71"});
+    ScopedEnv keep("SONARIS_TESTEXPORT_KEEP", "101");
+    form->ChemExportMenuClick();
+    xlsxtest::Book book = shownBook();
+    const struct {
+        const char* name;
+        const char* value;
+    } fresh[] = {{"N", "1"}, {"NUMBER", "0"}, {"FIO", ""}, {"BIRTHDATE", "30.12.1899"}, {"SEX", ""},
+                 {"HEIGHT", "0"}, {"WEIGHT", "0"}, {"EnergPotrWeekendUp", "0"}, {"CALORIES", "0"}, {"ETHANOL", "0"}};
+    for (const auto& f : fresh)
+        EXPECT_EQ(valueOf(book, f.name), f.value) << f.name;
+    EXPECT_EQ(valueOf(book, "NUMBER", 1), "102");
+    EXPECT_EQ(valueOf(book, "WEIGHT", 1), "71");
+}
+
+TEST_F(ExportRun, AnErrorStopsTheRunAtThatQuestionnaireAndReachesTheErrorBoxAfterTheCleanUp)
+{
+    enterQuestionnaires({"70", "71", "72"});
+    ScopedEnv fail("SONARIS_TESTEXPORT_THROW", "102");
+    // What the application's notify does with an error leaving a handler.
+    EXPECT_FALSE(plat::deliverShowingErrors([&] {
+        form->ChemExportMenuClick();
+        return true;
+    }));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Ошибка базы данных при экспорте анкеты 102");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "Export|101|fresh", "Export|102|fresh",
+                              "_FreeInstance"}));
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_TRUE(shownFiles().empty());
+    EXPECT_EQ(exportWindows(form.get()), 0);
+}
+
+TEST_F(ExportRun, ATemplateWithoutOneOfTheNamesStopsTheRunWithAnErrorNamingIt)
+{
+    enterQuestionnaires({"70"});
+    // The template with the name "FAT" taken out.
+    auto parts = xlsxtest::unzipAll(path("Expansions/CmnRpt.xltx"));
+    for (auto& [name, data] : parts)
+        if (name == "xl/workbook.xml") {
+            const auto at = data.find("<definedName name=\"FAT\">");
+            ASSERT_NE(at, std::string::npos);
+            data.erase(at, data.find("</definedName>", at) + 14 - at);
+        }
+    xlsxtest::writeZip(path("Expansions/CmnRpt.xltx"), parts);
+
+    try {
+        form->ChemExportMenuClick();
+        FAIL() << "no error";
+    } catch (const plat::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("нет имени «FAT»"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(calls().back(), "_FreeInstance");
+    EXPECT_TRUE(shownFiles().empty());
+    EXPECT_EQ(exportWindows(form.get()), 0);
+}
+
+TEST_F(ExportRun, WithoutWorkbookNothingIsWrittenAndThePlugInIsFreed)
+{
+    enterQuestionnaires({"70"});
+    const std::string stop = "Ошибка";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"no spreadsheet application",
+         [] {
+             plat::setSpreadsheetStarter(
+                 []() -> std::unique_ptr<plat::SpreadsheetApplication> { throw plat::SpreadsheetError("none"); });
+         },
+         "Невозможно открыть Microsoft Excel! Возможно этого приложения на компьютере не установлено."},
+        {"no template", [this] { std::filesystem::remove(path("Expansions/CmnRpt.xltx")); },
+         "Ошибка открытия книги Microsoft Excel!"},
+        {"a damaged template",
+         [this] { std::ofstream(path("Expansions/CmnRpt.xltx"), std::ios::trunc) << "PK damaged"; },
+         "Ошибка открытия книги Microsoft Excel!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_log->file());
+        boxes.clear();
+        installDesktop();
+        c.prepare();
+        form->ChemExportMenuClick();
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, c.box);
+        EXPECT_EQ(boxes.boxes()[0].caption, stop);
+        EXPECT_EQ(boxes.boxes()[0].flags, plat::MB_OK | plat::MB_ICONSTOP);
+        EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "_FreeInstance"}));
+        EXPECT_TRUE(shownFiles().empty());
+        EXPECT_EQ(exportWindows(form.get()), 0);
+    }
+}
+
+TEST_F(ExportRun, TheMenuItemDoesNothingWithoutADatabaseOrQuestionnaires)
+{
+    form->ChemExportMenuClick();
+    createDatabase("anketa.dbf");
+    form->LVTB_AnketySelectClick();
+    ASSERT_EQ(list()->itemCount(), 0);
+    form->ChemExportMenuClick();
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(m_opened.empty());
+}
+
+// Plug-ins that cannot serve the export.
+class ExportWithoutExporter : public ExportFixture, public ::testing::WithParamInterface<const char*> {
+public:
+    std::string plugIn() const override { return GetParam(); }
+};
+
+TEST_P(ExportWithoutExporter, NoWorkbookIsMade)
+{
+    enterQuestionnaires({"70"});
+    form->ChemExportMenuClick();
+    const std::string variant = GetParam();
+    if (variant == "TestExportNoExport") {
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|E_NOINTERFACE", "_FreeInstance"}));
+    } else if (variant == "TestExportNoCreate") {
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "Библиотека не содержит функцию CreateInstance!");
+        EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+        EXPECT_TRUE(calls().empty());
+    } else {
+        // Not registered, or a library that does not load: nothing is reported.
+        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_TRUE(calls().empty());
+    }
+    EXPECT_TRUE(m_opened.empty());
+    EXPECT_TRUE(shownFiles().empty());
+    EXPECT_EQ(exportWindows(form.get()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ExportWithoutExporter,
+                         ::testing::Values("TestExportNoExport", "TestExportNoCreate", "NoSuchLibrary"));
