@@ -211,6 +211,9 @@ struct Workbook::Impl {
     std::vector<std::unique_ptr<Sheet>> sheets;
     // Formulas moved or overwritten: the calculation chain is stale.
     bool formulasChanged = false;
+    // The defined names by their name in capitals (names do not come and
+    // go; only what they refer to changes).
+    std::unordered_map<std::string, std::vector<pugi::xml_node>> names;
 
     [[noreturn]] void fail(const std::string& why) const
     {
@@ -313,6 +316,8 @@ struct Workbook::Impl {
         }
         if (sheets.empty())
             fail("в книге нет листов.");
+        for (pugi::xml_node n : definedNames().children(wn("definedName")))
+            names[upperCase(n.attribute("name").value())].push_back(n);
     }
 
     // Reads a worksheet and writes every row's and cell's position out, so
@@ -611,9 +616,10 @@ CellRange Workbook::namedRange(const std::string& name, int sheet) const
 {
     pugi::xml_node global;
     pugi::xml_node local;
-    for (pugi::xml_node n : d->definedNames().children(d->wn("definedName"))) {
-        if (!sameText(n.attribute("name").value(), name))
-            continue;
+    const auto candidates = d->names.find(upperCase(name));
+    if (candidates == d->names.end())
+        d->fail("нет имени «" + name + "».");
+    for (pugi::xml_node n : candidates->second) {
         if (pugi::xml_attribute scope = n.attribute("localSheetId")) {
             if (scope.as_int(-1) == sheet && sheet >= 0)
                 local = n;
