@@ -583,7 +583,7 @@ void TMainForm::MenuOpenXMLClick()
         m_pLoadXML = new TFormLoadXML(this, m_pBase.get());
     if (m_pLoadXML->exec() != QDialog::Accepted)
         return;
-    setSaved();
+    dropDeclinedChanges();
     deleteList();
     m_strFileName = m_pLoadXML->EditFolder->text().toStdString() + g_XMLImportFile;
     UpdateCaption(m_strFileName);
@@ -603,6 +603,15 @@ void TMainForm::setModified()
 {
     m_bSaved = false;
     LVTB_Save->setEnabled(true);
+}
+
+// Changes the operator declined to save belong to the database that is
+// being left. Once another database is open (or none), saving them later
+// would update the row of the same ID in the wrong table, overwriting
+// another patient, so they no longer count as pending.
+void TMainForm::dropDeclinedChanges()
+{
+    setSaved();
 }
 
 void TMainForm::setSaved()
@@ -651,6 +660,7 @@ void TMainForm::MenuNewClick()
     m_pBase->CreateTable(AnketyTableName(fileName));
     // The window takes the new database only once its table exists.
     m_strFileName = fileName;
+    dropDeclinedChanges();
     deleteList();
     UpdateCaption(m_strFileName);
     ShowOpenedBase();
@@ -668,6 +678,7 @@ void TMainForm::MenuOpenClick()
             break;
         plat::messageBox(this, MsgNoSuchFile, g_AppTitle, plat::MB_OK | plat::MB_ICONINFORMATION);
     }
+    dropDeclinedChanges();
     deleteList();
     m_strFileName = OpenDialog1->fileName;
     UpdateCaption(m_strFileName);
@@ -678,6 +689,7 @@ void TMainForm::MenuCloseClick()
 {
     if (!AskBeforeDroppingChanges())
         return;
+    dropDeclinedChanges();
     UpdateCaption({});
     ShowClosedBase();
 }

@@ -211,6 +211,7 @@ private:
     void createClientArea();
     void setModified();
     void setSaved();
+    void dropDeclinedChanges();
     // Asks before unsaved changes are dropped: false when the command must
     // end (Cancel, or Yes with a failing save).
     bool AskBeforeDroppingChanges();

@@ -459,5 +459,59 @@ TEST_F(EditingCommands, ListRowsShowTheColumnsOfTheTable)
     EXPECT_EQ(list()->AnketyListView->model()->columnCount(), 7) << "the identifier has no column";
 }
 
+// Changes declined on leaving a database must not be saved later into the
+// database opened in its place: the row of the same ID there belongs to
+// another patient.
+TEST_F(EditingCommands, ChangesDeclinedOnLeavingADatabaseAreNotSavedIntoTheNextOne)
+{
+    struct Leave {
+        const char* name;
+        std::function<void(EditingCommands&)> run;
+    };
+    const Leave leaves[] = {
+        {"open database", [](EditingCommands& t) { t.dialogAnswers = {t.path("b.dbf")}; t.form->MenuOpenClick(); }},
+        {"create database", [](EditingCommands& t) { t.dialogAnswers = {t.path("c.dbf")}; t.form->MenuNewClick(); }},
+        {"close database", [](EditingCommands& t) { t.form->MenuCloseClick(); }},
+    };
+    for (const Leave& leave : leaves) {
+        SCOPED_TRACE(leave.name);
+        for (const char* name : {"a.dbf", "b.dbf", "c.dbf"})
+            QFile::remove(QString::fromStdString(path(name)));
+        form = std::make_unique<TMainForm>();
+        form->FormCreate();
+        createDatabase("b.dbf");
+        Typed other;
+        other.fio = "Петрова Анна Сергеевна";
+        enterAndSave(other);
+        createDatabase("a.dbf");
+        enterAndSave({});
+        ASSERT_EQ(form->m_Ankety.getID(), 1);
+        form->CommonFrame->FIOEdit->setText(QStringLiteral("Изменённое Имя"));
+        ASSERT_FALSE(form->m_bSaved);
+
+        boxes.clear();
+        boxes.answer(plat::IDNO);
+        leave.run(*this);
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{AskSave});
+
+        // Nothing is pending any more: closing the window asks nothing and
+        // writes nothing.
+        boxes.clear();
+        boxes.answer(plat::IDYES);
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(boxTexts().empty());
+        form.reset();
+
+        TSNAnketyBase base;
+        base.setFolder(path("") + "/");
+        base.Open("b");
+        TSNAnkety stored;
+        ISNAnkety* p = &stored;
+        ASSERT_TRUE(base.Load(1, p));
+        EXPECT_EQ(stored.getPersonalData()->getFIO(), "Петрова Анна Сергеевна");
+        EXPECT_EQ(rowsIn("a"), 1);
+    }
+}
+
 } // namespace
 } // namespace mainwin_test
