@@ -1,6 +1,11 @@
 #include "CorvinaTestSupport.h"
 
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace corvinatest {
 
@@ -33,6 +38,52 @@ void setDailyIntakes(testsupport::PluginFolder& folder, TestAnkety& ankety,
 plat::TDateTime date(int year, int month, int day)
 {
     return plat::encodeDate(year, month, day);
+}
+
+void writeStandards(testsupport::PluginFolder& folder, const std::map<std::string, std::map<int, double>>& rows)
+{
+    std::string csv = "TITLE:CHAR(40)";
+    for (int food = 1; food <= 72; ++food)
+        csv += ",Q" + std::to_string(food) + "C:NUMBER";
+    csv += "\n";
+    for (const auto& [title, grams] : rows) {
+        csv += title;
+        for (int food = 1; food <= 72; ++food) {
+            auto it = grams.find(food);
+            char text[64];
+            auto end = std::to_chars(text, text + sizeof text, it == grams.end() ? 0.0 : it->second).ptr;
+            csv += "," + std::string(text, end);
+        }
+        csv += "\n";
+    }
+    folder.writeTable("standart", csv);
+}
+
+ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder) : m_old(std::filesystem::current_path().string())
+{
+    std::filesystem::current_path(folder);
+}
+
+ScopedCurrentFolder::~ScopedCurrentFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(m_old, ignored);
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace corvinatest

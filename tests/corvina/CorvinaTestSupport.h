@@ -34,4 +34,24 @@ void setDailyIntakes(testsupport::PluginFolder& folder, TestAnkety& ankety,
 
 plat::TDateTime date(int year, int month, int day);
 
+// Writes the standards table with one row per title; each row gives the
+// standard grams a day of some foods (by food number), the rest are 0.
+void writeStandards(testsupport::PluginFolder& folder, const std::map<std::string, std::map<int, double>>& rows);
+
+// Changes the current folder for the object's lifetime.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder);
+    ~ScopedCurrentFolder();
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::string m_old;
+};
+
+// Writes a file (bytes as given) / reads a whole file ("" when missing).
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
 } // namespace corvinatest

@@ -1,0 +1,35 @@
+// The exports of the patient report plug-in library.
+#include <string>
+
+#include "SNModule.h"
+#include "Sncorvina.h"
+#include "platform/com/Com.h"
+#include "platform/dbase/Database.h"
+#include "platform/dynlib/DynamicLibrary.h"
+
+SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
+{
+    plat::CoInitialize(nullptr);
+    auto* patient = new TSNPatient;
+    *out = static_cast<ISNReportEx*>(patient);
+
+    // The plug-in folder: the library's own full file name without its
+    // last part; every table of the plug-in lives there.
+    std::string file = plat::moduleFileName(reinterpret_cast<const void*>(&_CreateInstance));
+    std::string::size_type slash = file.find_last_of('/');
+    g_szFolder = slash == std::string::npos ? std::string() : file.substr(0, slash);
+
+    delete g_pConnection;
+    g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder +
+                                           ";Extended Properties=dBASE 5.0");
+    g_pConnection->open();
+}
+
+SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
+{
+    // The patient report keeps no work tables.
+    delete g_pConnection;
+    g_pConnection = nullptr;
+    plat::CoUninitialize();
+    delete static_cast<TSNPatient*>(static_cast<ISNReportEx*>(object));
+}

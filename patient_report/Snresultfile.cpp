@@ -1,0 +1,157 @@
+#include "Snresultfile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "ISNAnkety.h"
+#include "SNExchangeSettings.h"
+#include "platform/com/Com.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Errors.h"
+#include "platform/xml/XmlDocument.h"
+
+namespace {
+
+const char* const kNewDocument = "<?xml version='1.0' encoding='windows-1251'?> <MAIN/>";
+
+const char* const kRecommendation =
+    "1.   Cнизить потребление жировых продуктов,  2.   Ограничить потребление кондитерских изделий, 3.   "
+    "Увеличить потребление овощей и фруктов, 4.   Выбирайте молочные продукты с низким содержанием жира, 5.   "
+    "Необходимо увеличить физическую активность - ежедневно\r\n      30-40 минут Вы должны ходить быстрым шагом";
+
+struct IllnessText {
+    const char* code;
+    const char* name;
+};
+// The first letter of the recommendation is the Latin C; the last letters
+// of the vitamin C and B names are Cyrillic.
+const IllnessText kIllnesses[SN_ILLNESS_COUNT] = {
+    {"0040201", "Ожирение"},
+    {"0040202", "Диабета II типа"},
+    {"0040203", "Сердечно-сосудистые"},
+    {"0040204", "Остеопороз"},
+    {"0040205", "Гиповитаминоза С"},
+    {"0040206", "Гиповитаминозов В"},
+    {"0040207", "Полигиповитаминозов"},
+    {"0040208", "Недостаточности питания"},
+};
+
+struct LevelText {
+    const char* code;
+    const char* name;
+    const char* number;
+};
+// Index = risk level: low, medium, high, undetermined.
+const LevelText kLevels[4] = {
+    {"I", "низкий", "1"},
+    {"III", "средний", "3"},
+    {"V", "высокий", "5"},
+    {"N", "н\\о", "0"},
+};
+
+pugi::xml_node addElement(pugi::xml_node parent, const char* name, const std::string& text)
+{
+    pugi::xml_node element = parent.append_child(name);
+    if (!text.empty())
+        element.append_child(pugi::node_pcdata).set_value(text.c_str());
+    return element;
+}
+
+pugi::xml_node addElement(pugi::xml_node parent, const char* name)
+{
+    return parent.append_child(name);
+}
+
+std::string twoDigits(int value)
+{
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+} // namespace
+
+std::string SNResultTimeStamp(double dateTime)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    plat::decodeDate(dateTime, year, month, day);
+    plat::decodeTime(dateTime, hour, minute, second, msec);
+    return std::to_string(year) + "-" + twoDigits(month) + "-" + twoDigits(day) + "T" + twoDigits(hour) + ":" +
+           twoDigits(minute) + ":" + twoDigits(second);
+}
+
+TSNResultFile::TSNResultFile(plat::XmlDocument& document) : m_document(document) {}
+
+void TSNResultFile::Begin(ISNPersonalData* personal)
+{
+    LoadExchangeSettings(m_document);
+    m_strOutput = ReadExchangeSetting(m_document, g_ExchangeOutput);
+    std::string sysGuid = ReadExchangeSetting(m_document, g_ExchangeSysGuid);
+
+    m_document.loadFromText(kNewDocument);
+    pugi::xml_node root = m_document.documentElement();
+
+    std::string timeStamp = SNResultTimeStamp(plat::now());
+
+    plat::GUID guid;
+    if (plat::FAILED(plat::CoCreateGuid(&guid)))
+        throw plat::Error("No new identifier could be made for the patient report's result file.");
+    std::string braced = plat::guidToString(guid);
+    m_strGuid = braced.substr(1, braced.size() - 2);
+
+    addElement(root, "FORMAT_GUID", "[GenGUID]");
+    addElement(root, "PROTOCOL", "ESAD");
+    addElement(root, "CREATE_TIME", timeStamp);
+    addElement(root, "TITLE", "ESADN");
+    pugi::xml_node sendInfo = addElement(root, "SENDINFO");
+    addElement(sendInfo, "HOST_GUID", std::to_string(123));
+    addElement(sendInfo, "SEND_GUID", sysGuid);
+    pugi::xml_node documents = addElement(addElement(root, "DATAMAIN"), "DOCUMENTS");
+    pugi::xml_node conclusion = addElement(addElement(documents, "DOC_HCZaklESAD"), "HCZaklESAD");
+    addElement(conclusion, "UGUID", m_strGuid);
+    addElement(conclusion, "HCESAD", std::to_string(3));
+    addElement(conclusion, "PCOD_Doctor");
+    addElement(conclusion, "LPUDoctor");
+    addElement(conclusion, "Recommendation", kRecommendation);
+    addElement(conclusion, "Conclusion");
+    addElement(conclusion, "Date", timeStamp);
+    addElement(conclusion, "HCVisitGUID", personal->getGD());
+    m_results = addElement(documents, "DOC_Results");
+}
+
+void TSNResultFile::AddResult(SNIllness illness, uint8_t level)
+{
+    if (illness < 0 || illness >= SN_ILLNESS_COUNT || level > 3 || !m_results)
+        throw plat::Error("Internal error: a result of the patient report's result file is out of range.");
+    pugi::xml_node result = addElement(m_results, "Results");
+    addElement(result, "HCZaklESADGUID", m_strGuid);
+    addElement(result, "ZaklESADType_Code", kIllnesses[illness].code);
+    addElement(result, "ZaklESADType_Name", kIllnesses[illness].name);
+    addElement(result, "ZaklESADTypeValue_Code", kLevels[level].code);
+    addElement(result, "ZaklESADValue_Name", kLevels[level].name);
+    addElement(result, "Value1");
+    addElement(result, "Value2", kLevels[level].number);
+}
+
+void TSNResultFile::Save(ISNPersonalData* personal)
+{
+    std::string visitGuid = personal->getGD();
+    // The visit GUID comes from an imported file: it names a file inside
+    // the output folder and nothing else.
+    if (visitGuid.find('/') != std::string::npos || visitGuid.find('\0') != std::string::npos)
+        throw plat::Error("The result file of the patient report is not written: the visit identifier \"" +
+                          visitGuid + "\" of the questionnaire holds a \"/\" and cannot be part of a file name.");
+    std::string path = m_strOutput + "r_1_" + visitGuid + ".xml";
+    // A carriage return in a text (the recommendation's line break) is
+    // written as a character reference: raw, every XML reader would turn
+    // the CR LF into a single LF.
+    std::string bytes;
+    for (char c : m_document.saveToBytes()) {
+        if (c == '\r')
+            bytes += "&#13;";
+        else
+            bytes += c;
+    }
+    if (!plat::replaceFile(path, bytes))
+        throw plat::XmlError("The XML file '" + path + "' cannot be written: " + std::strerror(errno) + ".");
+}
