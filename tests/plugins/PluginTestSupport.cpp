@@ -63,23 +63,6 @@ std::vector<std::string> CallLog::lines() const
     return out;
 }
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name)
-{
-    if (const char* old = std::getenv(name)) {
-        m_old = old;
-        m_had = true;
-    }
-    ::setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_had)
-        ::setenv(m_name.c_str(), m_old.c_str(), 1);
-    else
-        ::unsetenv(m_name.c_str());
-}
-
 ScopedFolder::ScopedFolder(const std::string& folder) : m_old(std::filesystem::current_path().string())
 {
     std::filesystem::current_path(folder);

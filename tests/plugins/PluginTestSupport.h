@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnv.h"
+
 namespace plugintest {
 
 // Full file name of a test library ("TestFull" -> .../tests/modules/TestFull.so).
@@ -36,16 +38,7 @@ private:
 };
 
 // Sets an environment variable for the object's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value);
-    ~ScopedEnv();
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
-};
+using testsupport::ScopedEnv;
 
 // Changes the current folder for the object's lifetime.
 class ScopedFolder {

@@ -1,0 +1,364 @@
+#include "platform/print/ReportDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextObjectInterface>
+#include <QTextTable>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Errors.h"
+
+namespace plat {
+
+namespace {
+
+const QString kSerif = QStringLiteral("Liberation Serif");
+const QString kSans = QStringLiteral("Liberation Sans");
+
+constexpr int kBarChartType = QTextFormat::UserObject + 1;
+enum ChartProperty {
+    ChartLabels = QTextFormat::UserProperty + 1,
+    ChartValues,
+    ChartTexts,
+};
+
+QTextCharFormat charFormat(const QString& family, double points, bool bold = false)
+{
+    QTextCharFormat f;
+    f.setFontFamilies({family});
+    f.setFontPointSize(points);
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    return f;
+}
+
+// Margins, paddings and borders of the layout are given in pixels of
+// 96 per inch, which the layout scales to the printer's resolution.
+constexpr double mm(double millimetres)
+{
+    return millimetres / 25.4 * 96;
+}
+
+QFont font(const QString& family, double points, QPaintDevice* device)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    // Sizes on the printer's own resolution, so the layout and the
+    // drawing agree on every device (PDF, printer, preview).
+    return QFont(f, device);
+}
+
+// Whole-unit steps 1, 2, 5 (times a power of ten) giving at most eight
+// intervals over [lo, hi]; lo and hi are widened to whole steps.
+void niceScale(double& lo, double& hi, double& step)
+{
+    if (hi - lo <= 0)
+        hi = lo + 10;
+    const double raw = (hi - lo) / 8;
+    double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    step = magnitude;
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        step = m * magnitude;
+        if (step >= raw)
+            break;
+    }
+    step = std::max(step, 1.0);
+    lo = std::floor(lo / step) * step;
+    hi = std::ceil(hi / step) * step;
+}
+
+QString tickText(double v)
+{
+    return QString::number(static_cast<long long>(std::llround(v))).replace('-', QChar(0x2212));
+}
+
+// Draws the horizontal bar charts of the document.
+class BarChartObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override
+    {
+        const QFontMetricsF fm(font(kSans, 8, doc->documentLayout()->paintDevice()));
+        const int rows = int(format.property(ChartLabels).toStringList().size());
+        return {doc->pageSize().width() - 2 * doc->documentMargin(), (rows * 1.8 + 2.5) * fm.height()};
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int, const QTextFormat& format) override
+    {
+        const QStringList labels = format.property(ChartLabels).toStringList();
+        const QStringList texts = format.property(ChartTexts).toStringList();
+        const QVariantList values = format.property(ChartValues).toList();
+        const QFont f = font(kSans, 8, doc->documentLayout()->paintDevice());
+        const QFontMetricsF fm(f);
+        const double row = 1.8 * fm.height();
+
+        double lo = 0, hi = 0;
+        double labelWidth = 0, textWidth = fm.horizontalAdvance(QStringLiteral("0000 %"));
+        for (int i = 0; i < labels.size(); ++i) {
+            lo = std::min(lo, values.value(i).toDouble());
+            hi = std::max(hi, values.value(i).toDouble());
+            labelWidth = std::max(labelWidth, fm.horizontalAdvance(labels[i]));
+            textWidth = std::max(textWidth, fm.horizontalAdvance(texts.value(i)));
+        }
+        labelWidth = std::min(labelWidth + 1.5 * fm.height(), rect.width() * 0.35);
+        double step = 1;
+        niceScale(lo, hi, step);
+
+        const double left = rect.left() + labelWidth + textWidth;
+        const double right = rect.right() - textWidth;
+        const double top = rect.top() + 0.5 * fm.height();
+        const double bottom = top + labels.size() * row;
+        auto xOf = [&](double v) { return left + (v - lo) / (hi - lo) * (right - left); };
+
+        painter->save();
+        painter->setFont(f);
+        const double hair = std::max(1.0, fm.height() / 40);
+
+        // Grid and scale.
+        painter->setPen(QPen(QColor(190, 190, 190), hair));
+        for (double v = lo; v <= hi + step / 2; v += step) {
+            const double x = xOf(v);
+            painter->drawLine(QPointF(x, top), QPointF(x, bottom));
+            painter->setPen(Qt::black);
+            painter->drawText(QRectF(x - textWidth, bottom + 0.2 * fm.height(), 2 * textWidth, fm.height()),
+                              Qt::AlignHCenter | Qt::AlignTop, tickText(v));
+            painter->setPen(QPen(QColor(190, 190, 190), hair));
+        }
+
+        // Bars with their labels and values.
+        const double zero = xOf(0);
+        for (int i = 0; i < labels.size(); ++i) {
+            const double v = values.value(i).toDouble();
+            const double y = top + i * row;
+            const QRectF bar(QPointF(std::min(zero, xOf(v)), y + 0.2 * row), QPointF(std::max(zero, xOf(v)), y + 0.8 * row));
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(v < 0 ? QColor(70, 120, 190) : QColor(220, 120, 50));
+            painter->drawRect(bar);
+            painter->setPen(Qt::black);
+            painter->drawText(QRectF(rect.left(), y, labelWidth - 0.5 * fm.height(), row),
+                              Qt::AlignRight | Qt::AlignVCenter,
+                              fm.elidedText(labels[i], Qt::ElideRight, labelWidth - 0.5 * fm.height()));
+            const double gap = 0.3 * fm.height();
+            if (v < 0)
+                painter->drawText(QRectF(bar.left() - gap - textWidth, y, textWidth, row),
+                                  Qt::AlignRight | Qt::AlignVCenter, texts.value(i));
+            else
+                painter->drawText(QRectF(bar.right() + gap, y, textWidth, row), Qt::AlignLeft | Qt::AlignVCenter,
+                                  texts.value(i));
+        }
+        painter->setPen(QPen(Qt::black, 2 * hair));
+        painter->drawLine(QPointF(zero, top), QPointF(zero, bottom));
+        painter->restore();
+    }
+};
+
+} // namespace
+
+ReportDocument::ReportDocument(QPrinter& printer) : m_printer(printer), m_cursor(&m_document)
+{
+    m_document.documentLayout()->setPaintDevice(&m_printer);
+    m_document.setDocumentMargin(0);
+    m_document.setDefaultFont(font(kSerif, 11, &m_printer));
+    m_document.setPageSize(QSizeF(m_printer.pageRect(QPrinter::DevicePixel).width(), bodyHeight()));
+    m_document.documentLayout()->registerHandler(kBarChartType, new BarChartObject(&m_document));
+}
+
+ReportDocument::~ReportDocument() = default;
+
+double ReportDocument::bodyHeight() const
+{
+    const QFontMetricsF fm(font(kSans, 8, &m_printer));
+    return m_printer.pageRect(QPrinter::DevicePixel).height() - 2.5 * fm.height();
+}
+
+void ReportDocument::newBlock(const QTextBlockFormat& block, const QTextCharFormat& chars)
+{
+    if (m_empty || m_cursor.block().length() <= 1) {
+        m_cursor.setBlockFormat(block);
+        m_cursor.setBlockCharFormat(chars);
+        m_cursor.setCharFormat(chars);
+    } else {
+        m_cursor.insertBlock(block, chars);
+    }
+    m_empty = false;
+}
+
+void ReportDocument::title(const QString& text)
+{
+    m_title = text;
+    QTextBlockFormat b;
+    b.setAlignment(Qt::AlignHCenter);
+    b.setBottomMargin(mm(3));
+    newBlock(b, charFormat(kSans, 16, true));
+    m_cursor.insertText(text, charFormat(kSans, 16, true));
+    m_document.setMetaInformation(QTextDocument::DocumentTitle, text);
+}
+
+void ReportDocument::heading(const QString& text)
+{
+    QTextBlockFormat b;
+    b.setTopMargin(mm(4));
+    b.setBottomMargin(mm(1.5));
+    b.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    newBlock(b, charFormat(kSans, 12, true));
+    m_cursor.insertText(text, charFormat(kSans, 12, true));
+}
+
+void ReportDocument::note(const QString& text, bool emphasised)
+{
+    QTextBlockFormat b;
+    b.setTopMargin(mm(1.2));
+    b.setBottomMargin(mm(1.2));
+    newBlock(b, charFormat(kSerif, 11, emphasised));
+    m_cursor.insertText(text, charFormat(kSerif, 11, emphasised));
+}
+
+void ReportDocument::fields(const std::vector<std::pair<QString, QString>>& rows)
+{
+    if (rows.empty())
+        return;
+    newBlock(QTextBlockFormat(), charFormat(kSerif, 11));
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(mm(0.5));
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    tf.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 55),
+                                  QTextLength(QTextLength::PercentageLength, 45)});
+    QTextTable* table = m_cursor.insertTable(int(rows.size()), 2, tf);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        table->cellAt(r, 0).firstCursorPosition().insertText(rows[size_t(r)].first, charFormat(kSerif, 11));
+        table->cellAt(r, 1).firstCursorPosition().insertText(rows[size_t(r)].second, charFormat(kSerif, 11, true));
+    }
+    m_cursor.movePosition(QTextCursor::End);
+}
+
+void ReportDocument::table(const std::vector<Column>& columns, const std::vector<std::vector<QString>>& rows,
+                           double pointSize)
+{
+    if (columns.empty())
+        return;
+    newBlock(QTextBlockFormat(), charFormat(kSans, pointSize));
+    QTextTableFormat tf;
+    tf.setBorder(1); // 0.26 mm
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setBorderBrush(Qt::black);
+    tf.setBorderCollapse(true);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(mm(0.7));
+    tf.setHeaderRowCount(1);
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    double fixed = 0;
+    int shared = 0;
+    for (const Column& c : columns) {
+        fixed += c.widthPercent;
+        shared += c.widthPercent > 0 ? 0 : 1;
+    }
+    QList<QTextLength> widths;
+    for (const Column& c : columns)
+        widths << QTextLength(QTextLength::PercentageLength,
+                              c.widthPercent > 0 ? c.widthPercent : std::max(1.0, (100 - fixed) / std::max(shared, 1)));
+    tf.setColumnWidthConstraints(widths);
+
+    const int n = int(columns.size());
+    // One edit: the document is laid out once, not after every cell.
+    m_cursor.beginEditBlock();
+    QTextTable* table = m_cursor.insertTable(int(rows.size()) + 1, n, tf);
+    auto put = [&](int r, int c, const QString& text, const QTextCharFormat& chars) {
+        QTextTableCell cell = table->cellAt(r, c);
+        QTextCursor at = cell.firstCursorPosition();
+        QTextBlockFormat b;
+        b.setAlignment(r == 0 ? Qt::AlignHCenter : columns[size_t(c)].align);
+        at.setBlockFormat(b);
+        at.insertText(text, chars);
+    };
+    QTextCharFormat captionFormat = charFormat(kSans, pointSize, true);
+    for (int c = 0; c < n; ++c) {
+        QTextTableCell cell = table->cellAt(0, c);
+        QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        cf.setBackground(QColor(230, 230, 230));
+        cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        cell.setFormat(cf);
+        put(0, c, columns[size_t(c)].caption, captionFormat);
+    }
+    const QTextCharFormat cellFormat = charFormat(kSans, pointSize);
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < n && c < int(rows[size_t(r)].size()); ++c)
+            put(r + 1, c, rows[size_t(r)][size_t(c)], cellFormat);
+    m_cursor.endEditBlock();
+    m_cursor.movePosition(QTextCursor::End);
+}
+
+void ReportDocument::barChart(const std::vector<Bar>& bars)
+{
+    QStringList labels, texts;
+    QVariantList values;
+    for (const Bar& b : bars) {
+        labels << b.label;
+        values << (std::isfinite(b.value) ? b.value : 0.0);
+        texts << b.text;
+    }
+    QTextBlockFormat b;
+    b.setTopMargin(mm(1.2));
+    b.setBottomMargin(mm(1.2));
+    newBlock(b, charFormat(kSans, 8));
+    QTextCharFormat object;
+    object.setObjectType(kBarChartType);
+    object.setProperty(ChartLabels, labels);
+    object.setProperty(ChartValues, values);
+    object.setProperty(ChartTexts, texts);
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
+}
+
+int ReportDocument::pageCount()
+{
+    return m_document.pageCount();
+}
+
+void ReportDocument::print()
+{
+    QPainter painter;
+    if (!painter.begin(&m_printer))
+        throw Error("Не удалось начать печать отчета \"" + m_title.toStdString() + "\".");
+    const QRectF page(QPointF(0, 0), m_printer.pageRect(QPrinter::DevicePixel).size());
+    const double body = m_document.pageSize().height();
+    const int pages = m_document.pageCount();
+    const QFont footFont = font(kSans, 8, &m_printer);
+    const QFontMetricsF fm(footFont);
+    QAbstractTextDocumentLayout* layout = m_document.documentLayout();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !m_printer.newPage())
+            throw Error("Не удалось начать новую страницу отчета \"" + m_title.toStdString() + "\".");
+        painter.save();
+        painter.setClipRect(QRectF(0, 0, page.width(), body));
+        painter.translate(0, -i * body);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, i * body, page.width(), body);
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&painter, context);
+        painter.restore();
+
+        painter.setFont(footFont);
+        painter.setPen(QPen(Qt::black, std::max(1.0, fm.height() / 40)));
+        const double y = page.height() - 1.5 * fm.height();
+        painter.drawLine(QPointF(0, y), QPointF(page.width(), y));
+        const QString number = QStringLiteral("Страница %1 из %2").arg(i + 1).arg(pages);
+        const QRectF foot(0, y + 0.3 * fm.height(), page.width(), fm.height());
+        painter.drawText(foot, Qt::AlignRight | Qt::AlignTop, number);
+        painter.drawText(foot.adjusted(0, 0, -fm.horizontalAdvance(number) - fm.height(), 0),
+                         Qt::AlignLeft | Qt::AlignTop,
+                         fm.elidedText(m_title, Qt::ElideRight, page.width() - fm.horizontalAdvance(number) - fm.height()));
+    }
+    painter.end();
+}
+
+} // namespace plat
+
+#include "ReportDocument.moc"

@@ -1,0 +1,77 @@
+#pragma once
+// A printable report built from a title, headings, label-value lists,
+// notes, framed tables and horizontal bar charts, laid out on the pages of
+// a printer: tables break between rows and repeat their caption row on
+// every page; each page carries the report's title and "Страница N из M"
+// at its foot. Texts are set in Liberation Serif (body) and Liberation
+// Sans (tables, charts), the metric twins of the clinic's forms' fonts.
+#include <QString>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QPrinter;
+
+namespace plat {
+
+class ReportDocument {
+public:
+    // The document is laid out for this printer's page (its resolution,
+    // page size and margins); print() draws it there.
+    explicit ReportDocument(QPrinter& printer);
+    ~ReportDocument();
+    ReportDocument(const ReportDocument&) = delete;
+    ReportDocument& operator=(const ReportDocument&) = delete;
+
+    // The report's title: at the top of the first page and at the foot of
+    // every page.
+    void title(const QString& text);
+    // A section heading.
+    void heading(const QString& text);
+    // Label and value pairs, two aligned columns without frames.
+    void fields(const std::vector<std::pair<QString, QString>>& rows);
+    // A paragraph of body text; emphasised in bold.
+    void note(const QString& text, bool emphasised = false);
+
+    struct Column {
+        QString caption;
+        double widthPercent = 0;      // share of the text width; 0 shares the rest
+        Qt::Alignment align = Qt::AlignLeft;
+    };
+    // A framed table with a caption row; pointSize of its texts.
+    void table(const std::vector<Column>& columns, const std::vector<std::vector<QString>>& rows,
+               double pointSize = 9);
+
+    struct Bar {
+        QString label;
+        double value = 0;
+        QString text;  // written at the bar's end ("−18 %")
+    };
+    // Horizontal bars from a zero line, negative to the left, each with its
+    // label before it and its text at its end, over a scale of whole units
+    // chosen to hold every value.
+    void barChart(const std::vector<Bar>& bars);
+
+    // Lays the document out on pages and draws them on the printer; throws
+    // Error when the printer cannot be drawn on.
+    void print();
+
+    // Number of pages the document takes on the printer.
+    int pageCount();
+
+    QTextDocument& document() { return m_document; }
+
+private:
+    void newBlock(const QTextBlockFormat& block, const QTextCharFormat& chars);
+    double bodyHeight() const;
+
+    QPrinter& m_printer;
+    QTextDocument m_document;
+    QTextCursor m_cursor;
+    QString m_title;
+    bool m_empty = true;
+};
+
+} // namespace plat

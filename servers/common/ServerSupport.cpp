@@ -1,0 +1,71 @@
+#include "ServerSupport.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+
+#include "platform/core/Convert.h"
+#include "platform/core/Utf16.h"
+#include "platform/ui/MessageBox.h"
+
+namespace servers {
+
+bool readText(const char16_t* text, std::string& out)
+{
+    if (!text)
+        return false;
+    out = plat::utf16ToUtf8(text);
+    return true;
+}
+
+HRESULT storeText(std::string& field, const char16_t* text)
+{
+    return guarded([&] { return readText(text, field) ? plat::S_OK : plat::E_POINTER; });
+}
+
+namespace {
+
+QString withMinus(std::string text)
+{
+    QString out = QString::fromStdString(text);
+    if (out.startsWith('-'))
+        out[0] = QChar(0x2212);
+    return out;
+}
+
+} // namespace
+
+QString number(double value, int decimals)
+{
+    return withMinus(plat::fixed7(value, decimals));
+}
+
+QString generalNumber(double value)
+{
+    return withMinus(plat::floatToStr7(value));
+}
+
+QString number(int32_t value)
+{
+    return withMinus(std::to_string(value));
+}
+
+HRESULT showReport(plat::ReportAction action, const QString& title, const std::string& name,
+                   const plat::ReportRenderer& render)
+{
+    std::string failure;
+    try {
+        plat::outputReport(action, title, name, render);
+        return plat::S_OK;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "Неизвестная ошибка.";
+    }
+    std::fprintf(stderr, "%s: %s\n", title.toStdString().c_str(), failure.c_str());
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        plat::messageBox(QApplication::activeWindow(), failure, title.toStdString(), plat::MB_OK | plat::MB_ICONERROR);
+    return plat::E_FAIL;
+}
+
+} // namespace servers

@@ -1,0 +1,111 @@
+// The layout of printable reports: text that reaches the PDF, tables that
+// break across pages with their caption row repeated, page numbers, bar
+// charts.
+#include <gtest/gtest.h>
+
+#include <QPrinter>
+
+#include "PdfText.h"
+#include "TempFolder.h"
+#include "platform/print/ReportDocument.h"
+
+using namespace plat;
+using testsupport::collapseBlanks;
+using testsupport::pdfPageCount;
+using testsupport::pdfText;
+using testsupport::TempFolder;
+
+namespace {
+
+struct PdfPrinter {
+    QPrinter printer {QPrinter::HighResolution};
+    std::string file;
+    explicit PdfPrinter(const TempFolder& temp)
+    {
+        file = temp.file("doc.pdf");
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(file));
+    }
+};
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ReportDocument, EveryPartReachesThePage)
+{
+    TempFolder temp;
+    PdfPrinter out(temp);
+    {
+        ReportDocument doc(out.printer);
+        doc.title("Оценка фактического питания");
+        doc.fields({{"Номер истории болезни:", "1234"}, {"ФИО:", "Иванова Анна Петровна"}});
+        doc.heading("Потребление продуктов");
+        doc.table({{"Продукт", 60, Qt::AlignLeft}, {"г/сут", 0, Qt::AlignRight}},
+                  {{"Хлеб ржаной", "224,79"}, {"Молоко", "0,00"}});
+        doc.note("Сведения могут быть неполными.", true);
+        doc.print();
+    }
+    const std::string text = collapseBlanks(pdfText(out.file));
+    for (const char* expected : {"Оценка фактического питания", "Номер истории болезни: 1234",
+                                 "ФИО: Иванова Анна Петровна", "Потребление продуктов", "Продукт г/сут",
+                                 "Хлеб ржаной 224,79", "Молоко 0,00", "Сведения могут быть неполными.",
+                                 "Страница 1 из 1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(pdfPageCount(out.file), 1);
+}
+
+TEST(ReportDocument, ALongTableGoesOnOverPagesWithItsCaptionRowOnEachPage)
+{
+    TempFolder temp;
+    PdfPrinter out(temp);
+    int pages = 0;
+    {
+        ReportDocument doc(out.printer);
+        doc.title("Длинный отчет");
+        std::vector<std::vector<QString>> rows;
+        for (int i = 1; i <= 150; ++i)
+            rows.push_back({QString("Строка %1").arg(i), QString::number(i * 10)});
+        doc.table({{"Наименование строки", 70, Qt::AlignLeft}, {"Значение", 0, Qt::AlignRight}}, rows);
+        pages = doc.pageCount();
+        doc.print();
+    }
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(pdfPageCount(out.file), pages);
+    int rowsSeen = 0;
+    for (int p = 1; p <= pages; ++p) {
+        const std::string text = pdfText(out.file, p, p);
+        EXPECT_EQ(count(text, "Наименование строки"), 1u) << "page " << p;
+        const std::string footer = "Страница " + std::to_string(p) + " из " + std::to_string(pages);
+        EXPECT_NE(text.find(footer), std::string::npos) << footer;
+        EXPECT_NE(text.find("Длинный отчет"), std::string::npos) << "page " << p;
+        for (int i = 1; i <= 150; ++i)
+            if (text.find("Строка " + std::to_string(i) + " ") != std::string::npos)
+                ++rowsSeen;
+    }
+    // Every row on exactly one page: none lost at a page break, none twice.
+    EXPECT_EQ(rowsSeen, 150);
+}
+
+TEST(ReportDocument, BarChartWritesItsLabelsValuesAndScale)
+{
+    TempFolder temp;
+    PdfPrinter out(temp);
+    {
+        ReportDocument doc(out.printer);
+        doc.barChart({{"Хлеб", -100, "−100 %"}, {"Овощи", 35, "35 %"}, {"Сахар и конд. изд", 240, "240 %"}});
+        doc.print();
+    }
+    const std::string text = collapseBlanks(pdfText(out.file));
+    for (const char* expected : {"Хлеб", "−100 %", "Овощи", "35 %", "Сахар и конд. изд", "240 %",
+                                 "−100", "250"}) // scale from −100 to 250 in steps of 50
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
