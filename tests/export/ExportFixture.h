@@ -49,7 +49,7 @@ public:
         // The window reads the list of plug-ins when it is created.
         m_registry = std::make_unique<testsupport::TempRegistry>();
         m_log = std::make_unique<plugintest::CallLog>(m_registry->folder());
-        ASSERT_TRUE(RegisterExpansion("Базовый отчет", plugintest::module(plugIn())));
+        ASSERT_TRUE(RegisterExpansion("Базовый отчет", plugIn()));
         MainWindowFixture::SetUp();
         std::filesystem::create_directories(path("Expansions"));
         std::filesystem::copy_file(stagedTemplate(), path("Expansions/CmnRpt.xltx"));
@@ -81,8 +81,8 @@ public:
         m_registry.reset();
     }
 
-    // The test library registered as the base report.
-    virtual std::string plugIn() const { return "TestExport"; }
+    // The library registered as the base report.
+    virtual std::string plugIn() const { return plugintest::module("TestExport"); }
 
     // Saved and shown workbooks.
     std::vector<std::string> shownFiles() const

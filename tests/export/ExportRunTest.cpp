@@ -38,8 +38,8 @@ TEST_F(ExportRun, EachQuestionnaireGetsARowFromTheNamedRowOnWithTheRecordTheBase
     ASSERT_TRUE(form->ChemExportMenu->isEnabled());
     form->ChemExportMenu->trigger();
 
-    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "Export|101|fresh", "Export|102|fresh",
-                              "Export|103|fresh", "_FreeInstance"}));
+    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "modal|ExportForm",
+                              "Export|101|fresh", "Export|102|fresh", "Export|103|fresh", "_FreeInstance"}));
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(exportWindows(form.get()), 0);
 
@@ -139,7 +139,8 @@ TEST_F(ExportRun, CancelLetsTheQuestionnaireInProgressCompleteThenDiscardsTheWor
     window.setBase(form->m_pBase.get());
     window.Run();
     EXPECT_TRUE(window.isCancelled());
-    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "Export|101|fresh", "_FreeInstance"}));
+    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "modal|ExportForm",
+                              "Export|101|fresh", "_FreeInstance"}));
     EXPECT_EQ(window.ProgressBar1->value(), 0);
     EXPECT_TRUE(m_opened.empty());
     EXPECT_TRUE(shownFiles().empty());
@@ -175,8 +176,8 @@ TEST_F(ExportRun, AnErrorStopsTheRunAtThatQuestionnaireAndReachesTheErrorBoxAfte
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, "Ошибка базы данных при экспорте анкеты 102");
     EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
-    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "Export|101|fresh", "Export|102|fresh",
-                              "_FreeInstance"}));
+    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "modal|ExportForm",
+                              "Export|101|fresh", "Export|102|fresh", "_FreeInstance"}));
     EXPECT_TRUE(m_opened.empty());
     EXPECT_TRUE(shownFiles().empty());
     EXPECT_EQ(exportWindows(form.get()), 0);
@@ -260,7 +261,7 @@ TEST_F(ExportRun, TheMenuItemDoesNothingWithoutADatabaseOrQuestionnaires)
 // Plug-ins that cannot serve the export.
 class ExportWithoutExporter : public ExportFixture, public ::testing::WithParamInterface<const char*> {
 public:
-    std::string plugIn() const override { return GetParam(); }
+    std::string plugIn() const override { return plugintest::module(GetParam()); }
 };
 
 TEST_P(ExportWithoutExporter, NoWorkbookIsMade)

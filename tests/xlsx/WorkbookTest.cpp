@@ -230,12 +230,11 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirName)
 {
     const std::string notZip = m_folder.file("plain.xltx");
     std::ofstream(notZip) << "not a workbook";
-    const std::string macro = makeTemplate(
-        withPart(sampleParts(), "[Content_Types].xml",
-                 std::string(SampleContentTypes)
-                     .replace(std::string(SampleContentTypes).find("application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml"),
-                              76, "application/vnd.ms-excel.template.macroEnabled.main+xml")),
-        "macro.xltm");
+    // A template with macros.
+    std::string types = SampleContentTypes;
+    const std::string plain = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+    types.replace(types.find(plain), plain.size(), "application/vnd.ms-excel.template.macroEnabled.main+xml");
+    const std::string macro = makeTemplate(withPart(sampleParts(), "[Content_Types].xml", types), "macro.xltm");
     const std::string brokenSheet =
         makeTemplate(withPart(sampleParts(), "xl/worksheets/sheet1.xml", "<worksheet><sheetData>"), "broken.xltx");
     const std::string noWorkbook = makeTemplate({{"[Content_Types].xml", SampleContentTypes}}, "empty.xltx");

@@ -10,7 +10,8 @@
 // Each call is appended as a line to the file named by
 // SONARIS_TESTPLUGIN_LOG: "_CreateInstance", "QueryInterface|<name>|<result>",
 // "Export|<NUMBER>|fresh" (or "|used" when the record it was given was not
-// a freshly made one), "_FreeInstance".
+// a freshly made one), "_FreeInstance"; before the first Export,
+// "modal|<objectName>" of the application's active modal window ("none").
 // SONARIS_TESTEXPORT_THROW=<NUMBER>: Export of that questionnaire raises an
 // error of the plug-in's own type. SONARIS_TESTEXPORT_KEEP=<NUMBER>: Export
 // leaves that questionnaire's record as it was (as the base report does
@@ -87,6 +88,12 @@ public:
         ISNPersonalData* person = ankety->getPersonalData();
         ISNAntropometry* body = ankety->getAntropometry();
         const int32_t number = person->getNum();
+        if (!m_exported) {
+            // The window that holds the user's input while the export runs.
+            QWidget* modal = QApplication::activeModalWidget();
+            log("modal|" + (modal ? modal->objectName().toStdString() : std::string("none")));
+            m_exported = true;
+        }
         log("Export|" + std::to_string(number) + "|" + (isFresh(*record) ? "fresh" : "used"));
 
         if (const char* click = std::getenv("SONARIS_TESTEXPORT_CLICK"); click && *click && !m_clicked) {
@@ -123,6 +130,7 @@ public:
 
 private:
     bool m_clicked = false;
+    bool m_exported = false;
 };
 
 } // namespace
