@@ -7,6 +7,7 @@
 #include <string>
 
 #include "XlsxReader.h"
+#include "platform/xlsx/Workbook.h"
 
 namespace xlsxtest {
 
@@ -95,6 +96,18 @@ inline Parts withPart(Parts parts, const std::string& name, const std::string& d
         }
     parts.emplace_back(name, data);
     return parts;
+}
+
+// The message of the spreadsheet error the call raises ("" when none).
+template <class F>
+std::string errorOf(F f)
+{
+    try {
+        f();
+    } catch (const plat::SpreadsheetError& e) {
+        return e.what();
+    }
+    return "";
 }
 
 } // namespace xlsxtest

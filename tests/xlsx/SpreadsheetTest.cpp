@@ -43,17 +43,6 @@ protected:
         return files;
     }
 
-    template <class F>
-    std::string errorOf(F f)
-    {
-        try {
-            f();
-        } catch (const SpreadsheetError& e) {
-            return e.what();
-        }
-        return "";
-    }
-
     testsupport::TempFolder m_folder{"sonaris-sheet"};
     std::string m_template;
     std::string m_shown = m_folder.file("Документы");

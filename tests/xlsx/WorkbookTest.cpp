@@ -31,18 +31,6 @@ protected:
         return readBook(path);
     }
 
-    // The message of the error the call raises ("" when none).
-    template <class F>
-    std::string errorOf(F f)
-    {
-        try {
-            f();
-        } catch (const SpreadsheetError& e) {
-            return e.what();
-        }
-        return "";
-    }
-
     testsupport::TempFolder m_folder{"sonaris-xlsx"};
     int m_saves = 0;
 };
