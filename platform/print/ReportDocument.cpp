@@ -180,6 +180,7 @@ double ReportDocument::bodyHeight() const
 
 void ReportDocument::newBlock(const QTextBlockFormat& block, const QTextCharFormat& chars)
 {
+    m_lastHeading = -1;
     if (m_empty || m_cursor.block().length() <= 1) {
         m_cursor.setBlockFormat(block);
         m_cursor.setBlockCharFormat(chars);
@@ -209,6 +210,8 @@ void ReportDocument::heading(const QString& text)
     b.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     newBlock(b, charFormat(kSans, 12, true));
     m_cursor.insertText(text, charFormat(kSans, 12, true));
+    m_lastHeading = m_cursor.block().blockNumber();
+    m_keep.push_back({m_lastHeading, m_lastHeading});
 }
 
 void ReportDocument::note(const QString& text, bool emphasised)
@@ -216,8 +219,11 @@ void ReportDocument::note(const QString& text, bool emphasised)
     QTextBlockFormat b;
     b.setTopMargin(mm(1.2));
     b.setBottomMargin(mm(1.2));
+    const int heading = m_lastHeading;
     newBlock(b, charFormat(kSerif, 11, emphasised));
     m_cursor.insertText(text, charFormat(kSerif, 11, emphasised));
+    if (heading >= 0)
+        m_keep.push_back({m_cursor.block().blockNumber(), heading});
 }
 
 void ReportDocument::fields(const std::vector<std::pair<QString, QString>>& rows)
@@ -317,8 +323,40 @@ void ReportDocument::barChart(const std::vector<Bar>& bars)
     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
 }
 
+void ReportDocument::keepHeadingsWithTheirContent()
+{
+    const double page = m_document.pageSize().height();
+    QAbstractTextDocumentLayout* layout = m_document.documentLayout();
+    int moved = -1;
+    for (const Keep& keep : m_keep) {
+        if (keep.heading == moved)
+            continue;
+        const QTextBlock block = m_document.findBlockByNumber(keep.block);
+        // The first thing after it: a text, a chart or a table's first cell.
+        QTextBlock next = block.next();
+        while (next.isValid() && next.length() <= 1 && !qobject_cast<QTextTable*>(m_document.frameAt(next.position())))
+            next = next.next();
+        if (!block.isValid() || !next.isValid())
+            continue;
+        const double top = layout->blockBoundingRect(block).top();
+        if (std::floor(layout->blockBoundingRect(next).top() / page) <= std::floor(top / page))
+            continue;
+        // What follows went on to the next page: so does the heading,
+        // unless it already opens its page.
+        const QTextBlock heading = m_document.findBlockByNumber(keep.heading);
+        const double headingTop = layout->blockBoundingRect(heading).top();
+        if (headingTop - std::floor(headingTop / page) * page < 1)
+            continue;
+        QTextBlockFormat f;
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(heading).mergeBlockFormat(f);
+        moved = keep.heading;
+    }
+}
+
 int ReportDocument::pageCount()
 {
+    keepHeadingsWithTheirContent();
     return m_document.pageCount();
 }
 
@@ -329,7 +367,7 @@ void ReportDocument::print()
         throw Error("Не удалось начать печать отчета \"" + m_title.toStdString() + "\".");
     const QRectF page(QPointF(0, 0), m_printer.pageRect(QPrinter::DevicePixel).size());
     const double body = m_document.pageSize().height();
-    const int pages = m_document.pageCount();
+    const int pages = pageCount();
     const QFont footFont = font(kSans, 8, &m_printer);
     const QFontMetricsF fm(footFont);
     QAbstractTextDocumentLayout* layout = m_document.documentLayout();

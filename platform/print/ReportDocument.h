@@ -28,7 +28,8 @@ public:
     // The report's title: at the top of the first page and at the foot of
     // every page.
     void title(const QString& text);
-    // A section heading.
+    // A section heading; it starts a new page rather than stand alone at
+    // the foot of one (with the note right after it, if any).
     void heading(const QString& text);
     // Label and value pairs, two aligned columns without frames.
     void fields(const std::vector<std::pair<QString, QString>>& rows);
@@ -66,12 +67,20 @@ public:
 private:
     void newBlock(const QTextBlockFormat& block, const QTextCharFormat& chars);
     double bodyHeight() const;
+    void keepHeadingsWithTheirContent();
+
+    struct Keep {
+        int block;    // a heading, or a note right after one
+        int heading;  // the heading that moves when block would stand alone
+    };
 
     QPrinter& m_printer;
     QTextDocument m_document;
     QTextCursor m_cursor;
     QString m_title;
     bool m_empty = true;
+    std::vector<Keep> m_keep;
+    int m_lastHeading = -1;  // block number of a heading not yet followed by other content
 };
 
 } // namespace plat

@@ -109,3 +109,44 @@ TEST(ReportDocument, BarChartWritesItsLabelsValuesAndScale)
                                  "−100", "250"}) // scale from −100 to 250 in steps of 50
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
+
+TEST(ReportDocument, AHeadingNeverStandsAloneAtTheFootOfAPage)
+{
+    // A first table of growing length pushes the heading, its note and the
+    // second table over the page's foot at every possible point.
+    int movedOn = 0;
+    for (int rows = 38; rows <= 52; ++rows) {
+        TempFolder temp;
+        PdfPrinter out(temp);
+        {
+            ReportDocument doc(out.printer);
+            std::vector<std::vector<QString>> first(size_t(rows), {"строка", "1"});
+            doc.table({{"Столбец А", 50, Qt::AlignLeft}, {"Значение", 0, Qt::AlignRight}}, first);
+            doc.heading("Второй раздел");
+            doc.note("Пояснение к разделу.");
+            doc.table({{"Столбец Б", 50, Qt::AlignLeft}, {"Значение", 0, Qt::AlignRight}}, {{"x", "2"}});
+            doc.print();
+        }
+        // pdftotext ends each page with a form feed.
+        const std::string all = pdfText(out.file);
+        int headingPage = 0, notePage = 0, tablePage = 0;
+        size_t start = 0;
+        for (int p = 1; start < all.size(); ++p) {
+            const size_t end = std::min(all.find('\f', start), all.size());
+            const std::string text = all.substr(start, end - start);
+            start = end + 1;
+            if (text.find("Второй раздел") != std::string::npos)
+                headingPage = p;
+            if (text.find("Пояснение к разделу.") != std::string::npos)
+                notePage = p;
+            if (text.find("Столбец Б") != std::string::npos)
+                tablePage = p;
+        }
+        EXPECT_EQ(headingPage, tablePage) << rows << " rows";
+        EXPECT_EQ(notePage, tablePage) << rows << " rows";
+        movedOn += headingPage == 2 ? 1 : 0;
+    }
+    // The range covers the page break: some runs have the section on page 2.
+    EXPECT_GT(movedOn, 0);
+    EXPECT_LT(movedOn, 15);
+}
