@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -13,8 +15,10 @@
 
 #include "Definitions.h"
 #include "ISNExpansion.h"
+#include "PdfText.h"
 #include "ReportHost.h"
 #include "SNExpansionList.h"
+#include "ScopedEnv.h"
 #include "Snexpansions.h"
 #include "TempFolder.h"
 #include "TesmarTestSupport.h"
@@ -272,4 +276,47 @@ TEST_F(PluginLibrary, AServerThatCannotBeCreatedIsAsserted)
         EXPECT_NE(boxes.boxes()[1].text.find("g_cptrReport"), std::string::npos);
     }
     EXPECT_TRUE(baseCalls(recorder).empty());
+}
+
+TEST_F(PluginLibrary, PrintFromTheDialogWritesTheReportOfTheRealServerAsAPdf)
+{
+    // The real base report server in place of the recorder.
+    QProcess regsvr32;
+    regsvr32.setWorkingDirectory(QString::fromStdString(std::string(std::getenv("SONARIS_STAGE")) + "/SNBaseReport"));
+    regsvr32.start(QString::fromStdString(std::string(std::getenv("SONARIS_STAGE")) + "/regsvr32"),
+                   {"/s", "SNBaseReport.so"});
+    ASSERT_TRUE(regsvr32.waitForFinished(30000));
+    ASSERT_EQ(regsvr32.exitCode(), 0);
+    testsupport::TempFolder pdf {"sonaris-pdf"};
+    testsupport::ScopedEnv pdfFolder {"SONARIS_REPORT_PDF", pdf.path()};
+    ASSERT_TRUE(RegisterExpansion("Базовый отчет", library));
+
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QComboBox*>("StandartComboBox")->setCurrentIndex(0);
+        dialog->findChild<QCheckBox*>("ChemCheckBox")->setChecked(false);
+        dialog->findChild<QPushButton*>("PrintButton")->click();
+        closed = !dialog->isVisible();
+    });
+    RunReport("Базовый отчет", &ankety);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(pdf.path()))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = testsupport::collapseBlanks(testsupport::pdfText(files[0]));
+    for (const std::string& expected :
+         {std::string("Смирнова Ольга Петровна"), std::string("Дата рождения: 10.03.68"),
+          std::string("Потребление продуктов"), std::string("Стандарт на 2100"),
+          // Biscuits against the first standard's 4 g a day, beef against its 20 g.
+          std::string("5 Печенье, пряники 224,79 4,00"), "46 " + g_ProductNames[45] + " 35,62 20,00"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // The nutrients were left out in the dialog.
+    EXPECT_EQ(text.find("Нутриентный состав рациона"), std::string::npos) << text;
+    for (const char* file : kWorkTableFiles)
+        EXPECT_TRUE(plat::findTableFile(folder.path(), file).empty()) << file;
 }
