@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <set>
 
 #include "Definitions.h"
 #include "ISNExpansion.h"
@@ -278,7 +279,7 @@ TEST_F(PluginLibrary, AServerThatCannotBeCreatedIsAsserted)
     EXPECT_TRUE(baseCalls(recorder).empty());
 }
 
-TEST_F(PluginLibrary, PrintFromTheDialogWritesTheReportOfTheRealServerAsAPdf)
+TEST_F(PluginLibrary, PreviewAndPrintFromTheDialogWriteTheReportsOfTheRealServerAsPdfFiles)
 {
     // The real base report server in place of the recorder.
     QProcess regsvr32;
@@ -291,32 +292,58 @@ TEST_F(PluginLibrary, PrintFromTheDialogWritesTheReportOfTheRealServerAsAPdf)
     testsupport::ScopedEnv pdfFolder {"SONARIS_REPORT_PDF", pdf.path()};
     ASSERT_TRUE(RegisterExpansion("Базовый отчет", library));
 
-    bool closed = false;
+    // The PDF files written since the last call.
+    std::set<std::string> seen;
+    auto newFiles = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(pdf.path()))
+            if (seen.insert(entry.path().string()).second)
+                files.push_back(entry.path().string());
+        return files;
+    };
+    std::vector<std::string> previewed;
+    std::vector<std::string> printed;
+    bool openAfterPreview = false;
+    bool closedAfterPrint = false;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>("PreviewButton")->click();
+        previewed = newFiles();
+        openAfterPreview = dialog->isVisible();
         dialog->findChild<QComboBox*>("StandartComboBox")->setCurrentIndex(0);
         dialog->findChild<QCheckBox*>("ChemCheckBox")->setChecked(false);
         dialog->findChild<QPushButton*>("PrintButton")->click();
-        closed = !dialog->isVisible();
+        printed = newFiles();
+        closedAfterPrint = !dialog->isVisible();
     });
     RunReport("Базовый отчет", &ankety);
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(openAfterPreview);
+    EXPECT_TRUE(closedAfterPrint);
     EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+    ASSERT_EQ(previewed.size(), 1u);
+    ASSERT_EQ(printed.size(), 1u);
 
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(pdf.path()))
-        files.push_back(entry.path().string());
-    ASSERT_EQ(files.size(), 1u);
-    const std::string text = testsupport::collapseBlanks(testsupport::pdfText(files[0]));
-    for (const std::string& expected :
-         {std::string("Смирнова Ольга Петровна"), std::string("Дата рождения: 10.03.68"),
-          std::string("Потребление продуктов"), std::string("Стандарт на 2100"),
-          // Biscuits against the first standard's 4 g a day, beef against its 20 g.
-          std::string("5 Печенье, пряники 224,79 4,00"), "46 " + g_ProductNames[45] + " 35,62 20,00"})
-        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-    // The nutrients were left out in the dialog.
-    EXPECT_EQ(text.find("Нутриентный состав рациона"), std::string::npos) << text;
+    const std::vector<std::string> person = {"Смирнова Ольга Петровна", "Дата рождения: 10.03.68",
+                                             "Основной обмен, ккал/сут: 1273 – 1497", "Потребление продуктов"};
+    // Every section, no standard: the eaten foods alone.
+    const std::string preview = testsupport::collapseBlanks(testsupport::pdfText(previewed[0]));
+    for (const std::string& expected : person)
+        EXPECT_NE(preview.find(expected), std::string::npos) << expected << "\n" << preview;
+    EXPECT_NE(preview.find("Нутриентный состав рациона"), std::string::npos) << preview;
+    EXPECT_EQ(preview.find("Стандарт на 2100"), std::string::npos) << preview;
+    EXPECT_EQ(preview.find(g_ProductNames[0]), std::string::npos) << preview;
+
+    // The first standard, without the nutrients: every food against the
+    // standard's grams (biscuits 4 g a day, beef 20 g).
+    const std::string print = testsupport::collapseBlanks(testsupport::pdfText(printed[0]));
+    for (const std::string& expected : person)
+        EXPECT_NE(print.find(expected), std::string::npos) << expected << "\n" << print;
+    for (const std::string& expected : {std::string("Стандарт на 2100"), std::string("5 Печенье, пряники 224,79 4,00"),
+                                        "46 " + g_ProductNames[45] + " 35,62 20,00"})
+        EXPECT_NE(print.find(expected), std::string::npos) << expected << "\n" << print;
+    EXPECT_EQ(print.find("Нутриентный состав рациона"), std::string::npos) << print;
+
     for (const char* file : kWorkTableFiles)
         EXPECT_TRUE(plat::findTableFile(folder.path(), file).empty()) << file;
 }
