@@ -4,6 +4,9 @@
 // report host.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -12,9 +15,11 @@
 #include "CorvinaTestSupport.h"
 #include "ISNExpansion.h"
 #include "ISNLumeto.h"
+#include "PdfText.h"
 #include "ReportHost.h"
 #include "ReportRecorder.h"
 #include "SNExpansionList.h"
+#include "ScopedEnv.h"
 #include "ScopedPlatform.h"
 #include "ScriptedMessageBoxes.h"
 #include "Snankety.h"
@@ -23,6 +28,7 @@
 #include "platform/com/Com.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/MessageBox.h"
 
 namespace fs = std::filesystem;
 using namespace corvinatest;
@@ -270,4 +276,108 @@ TEST_F(InstalledCorvina, UninstallRemovesThePluginAndTheServer)
     }
     EXPECT_EQ(registeredPlugin(kName), std::nullopt);
     EXPECT_TRUE(eventually([] { return !registeredServer(CLSID_Lumeto); }));
+}
+
+namespace {
+
+// The installation with the real report server, installed through the
+// plug-in's own Install, and tables whose figures make the report known
+// (the patient of the in-process report tests: a woman of 45 eating 700 g
+// of bread a day and nothing else).
+class CorvinaWithLumeto : public ::testing::Test {
+protected:
+    CorvinaWithLumeto() : current(work.path()), pdf("SONARIS_REPORT_PDF", pdfFolder.path())
+    {
+        fs::copy_file(stage() / "Corvina" / "Lumeto.so", installation.folder() / "Lumeto.so");
+        fs::copy_file(stage() / "regsvr32", installation.root() / "regsvr32");
+        writeFile(work.file("velmar.exe.con"), "<exchange input=\"\" output=\"\" sysguid=\"\"/>");
+        {
+            testsupport::PluginFolder tables;
+            writeStandards(tables, {{"Стандарт на 2100 ккал", {{1, 100.0}, {27, 200.0}}}});
+            setDailyIntakes(tables, ankety,
+                            {{"CALORIES", 1899.9}, {"FAT", 70.0}, {"SFA", 20.0}, {"ADSUG", 50.0}, {"CALCIUM", 800.0},
+                             {"CHOL", 250.0}, {"VITAM_C", 50.0}, {"VITAM_B1", 1.0}, {"VITAM_B2", 1.5},
+                             {"NIACIN", 15.0}, {"VITAM_A", 0.5}, {"BETACARO", 1.8}});
+            for (const char* table : {"ChemBase.dbf", "standart.dbf"})
+                fs::copy_file(tables.path() / table, installation.folder() / table,
+                              fs::copy_options::overwrite_existing);
+        }
+        ankety.setPerson("Ж", "01.01.1965", "60", "170", 1.5f, 1.2f);
+        ankety.getPersonalData()->setNum("4711");
+        ankety.getPersonalData()->setFIO("Петрова Анна Ивановна");
+        ankety.getPersonalData()->setDateOpr("04.03.2010");
+        {
+            LoadedPlugin plugin(installation.library());
+            plugin.as<ISNExpansion>("ISNExpansion")->Install();
+        }
+        lumeto = (installation.folder() / "Lumeto.so").string();
+        registered = eventually([this] { return registeredServer(CLSID_Lumeto) == lumeto; });
+    }
+
+    std::vector<fs::path> pdfs() const
+    {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(pdfFolder.path()))
+            if (entry.path().extension() == ".pdf")
+                out.push_back(entry.path());
+        return out;
+    }
+
+    testsupport::TempRegistry registry;
+    Installation installation;
+    TempFolder work;
+    TempFolder pdfFolder;
+    ScopedCurrentFolder current;
+    testsupport::ScopedEnv pdf;
+    testsupport::ScopedClock clock{date(2010, 3, 5)};
+    testsupport::ScriptedMessageBoxes boxes;
+    TestAnkety ankety;
+    std::string lumeto;
+    bool registered = false;
+};
+
+} // namespace
+
+TEST_F(CorvinaWithLumeto, PrintWritesTheReportWithItsValuesAsPdf)
+{
+    ASSERT_TRUE(registered) << "regsvr32 did not register " << lumeto;
+    // The intake is below the expenditure: the question is answered "Нет"
+    // (the dialog's class lives in the library, so its button is found by
+    // name) and the warning "No", so the report notes the under-reporting.
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* no = modal->findChild<QPushButton*>("Button2")) {
+                asked = true;
+                no->click();
+            }
+    });
+    boxes.answer(plat::IDNO);
+    int32_t result = -1;
+    {
+        LoadedPlugin plugin(installation.library());
+        auto* report = plugin.as<ISNReport>("ISNReport");
+        ASSERT_NE(report, nullptr);
+        report->loadAnkety(&ankety);
+        result = report->Print();
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Sonaris");
+
+    std::vector<fs::path> files = pdfs();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = testsupport::collapseBlanks(testsupport::pdfText(files[0].string()));
+    for (const char* expected :
+         {"Отчет пациента", "Номер истории болезни: 4711", "Фамилия, имя, отчество: Петрова Анна Ивановна",
+          "Дата опроса: 04.03.2010", "Возраст, лет: 45", "Индекс массы тела, кг/м²: 20,8",
+          "Средний коэффициент физической активности: 1,41", "потребление энергии ниже расчетных энерготрат",
+          "Ожирение средний", "Сердечно-сосудистые заболевания высокий", "Остеопороз низкий",
+          "Недостаточность витаминов группы B низкий", "Полигиповитаминоз средний", "Недостаточность питания средний"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // Bread 700 g against 100 g; fruit none against 200 g.
+    EXPECT_NE(text.find("Хлеб 600"), std::string::npos) << text;
+    EXPECT_NE(text.find("Фрукты −100"), std::string::npos) << text;  // with a minus sign
+    EXPECT_TRUE(fs::exists(work.file("r_1_.xml")));
 }
