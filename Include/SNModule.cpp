@@ -1,4 +1,15 @@
 #include "SNModule.h"
 
+#include "platform/dynlib/DynamicLibrary.h"
+
 SN_MODULE_LOCAL std::string g_szFolder;
 SN_MODULE_LOCAL plat::DbConnection* g_pConnection = nullptr;
+
+std::string SNModuleFolder()
+{
+    // This function is compiled into every module that links the shared
+    // sources, hidden from the others, so its own address names the module.
+    const std::string file = plat::moduleFileName(reinterpret_cast<const void*>(&SNModuleFolder));
+    const auto slash = file.find_last_of('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}

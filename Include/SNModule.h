@@ -19,3 +19,7 @@ extern SN_MODULE_LOCAL std::string g_szFolder;
 // The plug-in's one connection over g_szFolder; null while no instance
 // exists. Every query and command of the plug-in runs on it.
 extern SN_MODULE_LOCAL plat::DbConnection* g_pConnection;
+
+// The folder of the library this code is compiled into (the library's own
+// file name without its last part), for _CreateInstance to set g_szFolder.
+SN_MODULE_LOCAL std::string SNModuleFolder();

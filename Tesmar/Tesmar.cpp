@@ -28,13 +28,6 @@ const struct {
     {"AnlsRpt.dbf", "ANLSRPT"}, {"AnlsRptG.dbf", "ANLSRPTG"},
 };
 
-// The library's file name cut at its last "/" (a name without one stays whole).
-std::string folderOf(const std::string& fileName)
-{
-    const auto slash = fileName.find_last_of('/');
-    return slash == std::string::npos ? fileName : fileName.substr(0, slash);
-}
-
 } // namespace
 
 SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
@@ -44,7 +37,7 @@ SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
     if (out)
         *out = static_cast<ISNUnknown*>(object);
 
-    g_szFolder = folderOf(SNModuleFileName());
+    g_szFolder = SNModuleFolder();
     g_pConnection = new plat::DbConnection;
     g_pConnection->setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder + "/"
                                        + ";Extended Properties=dBASE 5.0");

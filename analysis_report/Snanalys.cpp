@@ -216,9 +216,7 @@ SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
         return;
     plat::CoInitialize(nullptr);
     *out = static_cast<ISNUnknown*>(new TSNAnalys);
-    const std::string file = libraryFileName();
-    const size_t slash = file.rfind('/');
-    g_szFolder = slash == std::string::npos ? file : file.substr(0, slash);
+    g_szFolder = SNModuleFolder();
     g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder
                                            + ";Extended Properties=dBASE 5.0");
     g_pConnection->open();

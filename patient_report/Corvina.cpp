@@ -13,11 +13,8 @@ SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
     auto* patient = new TSNPatient;
     *out = static_cast<ISNReportEx*>(patient);
 
-    // The plug-in folder: the library's own full file name without its
-    // last part; every table of the plug-in lives there.
-    std::string file = plat::moduleFileName(reinterpret_cast<const void*>(&_CreateInstance));
-    std::string::size_type slash = file.find_last_of('/');
-    g_szFolder = slash == std::string::npos ? std::string() : file.substr(0, slash);
+    // Every table of the plug-in lives in the library's own folder.
+    g_szFolder = SNModuleFolder();
 
     delete g_pConnection;
     g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder +
