@@ -657,7 +657,16 @@ void TMainForm::MenuNewClick()
         }
     }
     m_pBase->setFolder(folderOf(fileName));
-    m_pBase->CreateTable(AnketyTableName(fileName));
+    try {
+        m_pBase->CreateTable(AnketyTableName(fileName));
+    } catch (...) {
+        // The window stays on the database it has, and so does the store:
+        // left on the new folder, the next save of the questionnaire being
+        // edited, a load or a delete from the list would go to that folder
+        // instead.
+        m_pBase->setFolder(folderOf(m_strFileName));
+        throw;
+    }
     // The window takes the new database only once its table exists.
     m_strFileName = fileName;
     dropDeclinedChanges();

@@ -513,5 +513,34 @@ TEST_F(EditingCommands, ChangesDeclinedOnLeavingADatabaseAreNotSavedIntoTheNextO
     }
 }
 
+// A database that cannot be created leaves the window on the one it has:
+// the questionnaire being edited is still saved into its own row there,
+// and the list's commands still reach that table.
+TEST_F(EditingCommands, AFailedCreateKeepsTheStoreOnTheOpenDatabase)
+{
+    createDatabase("a.dbf");
+    enterAndSave({});
+    ASSERT_EQ(form->m_Ankety.getID(), 1);
+
+    dialogAnswers = {path("missing") + "/b.dbf"};
+    EXPECT_ANY_THROW(form->MenuNewClick()) << "a folder that does not exist refuses the new table";
+    EXPECT_EQ(form->m_strFileName, path("a.dbf"));
+
+    boxes.clear();
+    form->CommonFrame->FIOEdit->setText(QStringLiteral("Изменённое Имя"));
+    EXPECT_TRUE(form->SaveAnkety());
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_TRUE(form->m_bSaved);
+
+    TSNAnketyBase base;
+    base.setFolder(path("") + "/");
+    base.Open("a");
+    TSNAnkety stored;
+    ISNAnkety* p = &stored;
+    ASSERT_TRUE(base.Load(1, p));
+    EXPECT_EQ(stored.getPersonalData()->getFIO(), "Изменённое Имя");
+    EXPECT_EQ(rowsIn("a"), 1);
+}
+
 } // namespace
 } // namespace mainwin_test
