@@ -57,3 +57,22 @@ function(sonaris_test name dir)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONARIS_REGISTRY=${CMAKE_BINARY_DIR}/tests/${name}.reg;SONARIS_STAGE=${SONARIS_STAGE};SONARIS_SOURCE=${CMAKE_SOURCE_DIR}"
     TIMEOUT 600)
 endfunction()
+
+# Automatic moc under Ninja reruns only for the headers it already knew, so
+# a header added later and picked up by a glob was never moc'ed and the
+# link failed. When the configuration sees a different list of sources,
+# drop the autogen stamp so the next build runs moc over the new list.
+function(sonaris_automoc_follows_sources target)
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_bin ${target} BINARY_DIR)
+  set(_list ${_bin}/${target}_autogen_sources.txt)
+  string(JOIN "\n" _now ${_sources})
+  set(_before "")
+  if(EXISTS ${_list})
+    file(READ ${_list} _before)
+  endif()
+  if(NOT _before STREQUAL _now)
+    file(WRITE ${_list} "${_now}")
+    file(REMOVE ${_bin}/${target}_autogen/timestamp)
+  endif()
+endfunction()
