@@ -11,18 +11,15 @@
 #include <filesystem>
 #include <optional>
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
 #include "ISNExpansion.h"
 #include "Main.h"
 #include "SNExpansionList.h"
-#include "Snanketybase.h"
 #include "Snexportchem.h"
 #include "platform/core/DateTime.h"
-#include "platform/core/FormatSettings.h"
-#include "platform/dbase/Database.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Spreadsheet.h"
@@ -54,32 +51,7 @@ struct Setup {
         fs::copy_file(STAGED_TEMPLATE, base + "Expansions/CmnRpt.xltx");
         RegisterExpansion("Базовый отчет", TEST_EXPORT_PLUGIN);
 
-        TSNAnketyBase store;
-        store.setFolder(base);
-        store.CreateTable("anketa");
-        plat::DbConnection connection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + base +
-                                      ";Extended Properties=dBASE 5.0");
-        plat::DbQuery query(&connection);
-        query.setSql("select * from anketa");
-        query.open();
-        const char* names[] = {"Иванов Иван Иванович", "Петрова Анна Сергеевна", "Сидоров Олег Павлович"};
-        for (int i = 0; i < questionnaires(); ++i) {
-            query.append();
-            query.fieldByName("ID").setAsInteger(i + 1);
-            query.fieldByName("NUM").setAsInteger(1000 + i);
-            query.fieldByName("FIO").setAsString(names[i % 3]);
-            query.fieldByName("BIRTHDATE").setAsDateTime(plat::encodeDate(1940 + i % 60, 1 + i % 12, 1 + i % 28));
-            query.fieldByName("SEX").setAsString(i % 2 ? "М" : "Ж");
-            query.fieldByName("HEIGHT").setAsInteger(150 + i % 40);
-            query.fieldByName("WEIGHT").setAsFloat(50 + (i % 80) * 0.25);
-            query.fieldByName("TALIA").setAsInteger(70 + i % 30);
-            query.fieldByName("BEDRO").setAsInteger(90 + i % 30);
-            for (int n = 1; n <= 72; ++n) {
-                query.fieldByName("Q" + std::to_string(n) + "F").setAsInteger(n % 8);
-                query.fieldByName("Q" + std::to_string(n) + "C").setAsInteger(n * 5);
-            }
-            query.post();
-        }
+        FillQuestionnaireTable(base, "anketa", questionnaires());
 
         plat::setSpreadsheetStarter([this] {
             return std::make_unique<plat::SpreadsheetApplication>(plat::SpreadsheetDesktop{
@@ -170,11 +142,5 @@ int main(int argc, char** argv)
     // A registry file of the benchmark's own, never the user's.
     QTemporaryDir registry;
     qputenv("SONARIS_REGISTRY", (registry.path() + "/HKEY_CURRENT_USER.reg").toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    plat::useRussianFormatSettings();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

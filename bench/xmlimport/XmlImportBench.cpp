@@ -8,15 +8,14 @@
 #include <fstream>
 #include <map>
 
-#include <QApplication>
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
 #include "LoadXML.h"
 #include "Snankety.h"
 #include "Snanketybase.h"
 #include "platform/core/Codepage.h"
-#include "platform/core/FormatSettings.h"
 
 namespace {
 
@@ -124,11 +123,5 @@ BENCHMARK(BM_ReadOneFile)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    plat::useRussianFormatSettings();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }
