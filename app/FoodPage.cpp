@@ -165,6 +165,13 @@ void TFoodImage::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- The page ----
 
+// The application's focus signal outlives the page: a focus change while
+// the base widget hides the page on destruction must not reach it.
+TFoodPage::~TFoodPage()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 TFoodPage::TFoodPage(ISNAnkety& ankety, QWidget* parent) : QFrame(parent), m_Ankety(ankety)
 {
     setObjectName(QStringLiteral("FoodPage"));

@@ -75,6 +75,7 @@ class TFoodPage : public QFrame {
     Q_OBJECT
 public:
     explicit TFoodPage(ISNAnkety& ankety, QWidget* parent = nullptr);
+    ~TFoodPage() override;
 
     // ---- Operations ----
     bool SelectRow(int row);

@@ -345,17 +345,34 @@ TEST(Registry, AWriterKilledWhileWritingLeavesTheOldOrTheNewContent)
     int killedMidWrite = 0; // rounds that left a temporary file behind
     size_t leftOverBefore = 0;
     for (int round = 0; round < 200 && (killedMidWrite < 3 || lastSeen < 3); ++round) {
+        // The writer reports its first finished write through a pipe, so
+        // the kill lands among its writes however slow the start-up of the
+        // child is (sanitizer builds take many times longer).
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(ready[0]);
             Registry reg;
             if (!reg.openKey("\\Big", false))
                 ::_exit(2);
             // Counts up from the value it finds, writing for ever.
-            for (int n = reg.readInteger("Counter") + 1;; ++n)
+            int n = reg.readInteger("Counter") + 1;
+            reg.writeInteger("Counter", n++);
+            const char started = 1;
+            if (::write(ready[1], &started, 1) != 1)
+                ::_exit(3);
+            ::close(ready[1]);
+            for (;; ++n)
                 reg.writeInteger("Counter", n);
         }
-        ::usleep(1000 + random() % 40000);
+        ::close(ready[1]);
+        char started = 0;
+        const ssize_t got = ::read(ready[0], &started, 1);
+        ::close(ready[0]);
+        if (got == 1)
+            ::usleep(random() % 20000);
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
