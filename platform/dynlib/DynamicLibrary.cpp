@@ -1,9 +1,15 @@
 #include "platform/dynlib/DynamicLibrary.h"
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -30,6 +36,105 @@ std::string absolute(const std::string& path)
     while (rest.starts_with("./"))
         rest.remove_prefix(2);
     return base + (base.ends_with('/') ? "" : "/") + std::string(rest);
+}
+
+// The machine this program runs on, as an ELF header names it.
+#if defined(__x86_64__)
+constexpr unsigned kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned kMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr unsigned kMachine = EM_386;
+#elif defined(__arm__)
+constexpr unsigned kMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr unsigned kMachine = EM_RISCV;
+#else
+constexpr unsigned kMachine = EM_NONE; // not checked
+#endif
+constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned char kByteOrder = ELFDATA2LSB;
+#else
+constexpr unsigned char kByteOrder = ELFDATA2MSB;
+#endif
+
+bool readAt(int fd, void* buffer, size_t size, uint64_t offset)
+{
+    auto* p = static_cast<char*>(buffer);
+    while (size > 0) {
+        ssize_t got = ::pread(fd, p, size, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        size -= size_t(got);
+        offset += uint64_t(got);
+    }
+    return true;
+}
+
+// Why the file at path cannot be a shared library of this program, or ""
+// when it may be handed to dlopen. The loader maps every loadable segment
+// as the program headers describe it and would fault (SIGBUS) on a part
+// that lies past the end of a file cut short; a pipe or a device would
+// block it or be read without end.
+std::string unloadableReason(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {}; // dlopen gives its own "cannot open shared object file"
+        return path + ": не удается открыть файл библиотеки: " + std::strerror(errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer {fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return path + ": не удается открыть файл библиотеки: " + std::strerror(errno);
+    if (!S_ISREG(info.st_mode))
+        return path + ": это не файл библиотеки (не обычный файл)";
+    const uint64_t size = uint64_t(info.st_size);
+    const std::string damaged = path + ": файл библиотеки поврежден или скопирован не полностью (";
+
+    ElfW(Ehdr) header {};
+    if (size < sizeof header || !readAt(fd, &header, sizeof header, 0))
+        return damaged + "файл короче заголовка ELF, " + std::to_string(size) + " байт)";
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return path + ": это не библиотека (нет заголовка ELF)";
+    if (header.e_ident[EI_CLASS] != kClass)
+        return path + ": библиотека собрана для другой разрядности (ELF класса "
+            + std::to_string(header.e_ident[EI_CLASS]) + ")";
+    if (header.e_ident[EI_DATA] != kByteOrder)
+        return path + ": библиотека собрана для другого порядка байтов";
+    if (kMachine != EM_NONE && header.e_machine != kMachine)
+        return path + ": библиотека собрана для другого процессора (машина ELF " + std::to_string(header.e_machine)
+            + ")";
+    if (header.e_type != ET_DYN)
+        return path + ": это не разделяемая библиотека (тип ELF " + std::to_string(header.e_type) + ")";
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0)
+        return damaged + "неверная таблица сегментов)";
+    const uint64_t tableSize = uint64_t(header.e_phnum) * sizeof(ElfW(Phdr));
+    if (header.e_phoff > size || tableSize > size - header.e_phoff)
+        return damaged + "таблица сегментов за концом файла, " + std::to_string(size) + " байт)";
+
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!readAt(fd, segments.data(), tableSize, header.e_phoff))
+        return damaged + "таблица сегментов не читается)";
+    for (const auto& segment : segments) {
+        if (segment.p_type != PT_LOAD)
+            continue;
+        if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset)
+            return damaged + "сегмент до байта " + std::to_string(uint64_t(segment.p_offset) + segment.p_filesz)
+                + " за концом файла, " + std::to_string(size) + " байт)";
+        if (segment.p_filesz > segment.p_memsz)
+            return damaged + "неверный сегмент)";
+    }
+    return {};
 }
 
 // True when the address lies in a loaded segment of the program file
@@ -64,8 +169,18 @@ HMODULE loadLibrary(const std::string& path)
         t_lastError = "cannot open shared object file: no library file name given";
         return nullptr;
     }
+    const std::string full = absolute(path);
+    // A bare file name is searched for by dlopen itself; a file named by
+    // its folder is checked before the loader maps it.
+    if (full.find('/') != std::string::npos) {
+        std::string reason = unloadableReason(full);
+        if (!reason.empty()) {
+            t_lastError = std::move(reason);
+            return nullptr;
+        }
+    }
     ::dlerror();
-    void* handle = ::dlopen(absolute(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         remember(("cannot open shared object file " + path).c_str());
     return handle;

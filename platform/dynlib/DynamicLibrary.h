@@ -16,8 +16,12 @@ using HMODULE = void*;
 // Loads the library at path. A relative path that names a folder
 // ("Tesmar/Tesmar.so") is taken from the current folder and made absolute
 // first, so the library later finds its own full file name; a bare file
-// name is searched for as dlopen does. An empty path fails. Returns null
-// on failure (the reason: libraryErrorText()).
+// name is searched for as dlopen does. An empty path fails. A file named
+// with its folder is looked at before it is mapped: it must be a regular
+// file holding a shared library of this machine (ELF class, byte order,
+// processor) whose loadable segments all lie inside the file, so that a
+// copy cut short is refused instead of faulting in the loader. Returns
+// null on failure (the reason: libraryErrorText()).
 HMODULE loadLibrary(const std::string& path);
 // The exported symbol, or null (the reason: libraryErrorText()).
 void* getProcAddress(HMODULE module, const char* name);
