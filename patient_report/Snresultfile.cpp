@@ -1,5 +1,6 @@
 #include "Snresultfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -62,6 +63,24 @@ pugi::xml_node addElement(pugi::xml_node parent, const char* name, const std::st
 pugi::xml_node addElement(pugi::xml_node parent, const char* name)
 {
     return parent.append_child(name);
+}
+
+// The text with its control characters shown as \xNN, for a message.
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            const char* digits = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string twoDigits(int value)
@@ -137,10 +156,16 @@ void TSNResultFile::Save(ISNPersonalData* personal)
 {
     std::string visitGuid = personal->getGD();
     // The visit GUID comes from an imported file: it names a file inside
-    // the output folder and nothing else.
-    if (visitGuid.find('/') != std::string::npos || visitGuid.find('\0') != std::string::npos)
-        throw plat::Error("The result file of the patient report is not written: the visit identifier \"" +
-                          visitGuid + "\" of the questionnaire holds a \"/\" and cannot be part of a file name.");
+    // the output folder and nothing else, and no control character goes
+    // into a file name.
+    const bool unfit = std::any_of(visitGuid.begin(), visitGuid.end(), [](char c) {
+        return c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (unfit)
+        throw plat::Error("The result file of the patient report is not written: the visit identifier \""
+                          + printable(visitGuid)
+                          + "\" of the questionnaire holds a \"/\" or a control character and cannot be part of a "
+                            "file name.");
     std::string path = m_strOutput + "r_1_" + visitGuid + ".xml";
     // A carriage return in a text (the recommendation's line break) is
     // written as a character reference: raw, every XML reader would turn
@@ -152,6 +177,8 @@ void TSNResultFile::Save(ISNPersonalData* personal)
         else
             bytes += c;
     }
-    if (!plat::replaceFile(path, bytes))
+    // The output folder is shared with the external system: a link
+    // planted under the file's name is replaced, never written through.
+    if (!plat::replaceFile(path, bytes, plat::LinkPolicy::Replace))
         throw plat::XmlError("The XML file '" + path + "' cannot be written: " + std::strerror(errno) + ".");
 }

@@ -86,17 +86,24 @@ ReadResult readWholeFile(const std::string& path, std::string& content)
     return ReadResult::Ok;
 }
 
-bool replaceFile(const std::string& path, std::string_view content)
+bool replaceFile(const std::string& path, std::string_view content, LinkPolicy links)
 {
-    // Write through a symbolic link to the file it names.
     std::string target = path;
     struct stat info {};
+    bool exists = false;
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr)
-            target = resolved;
+        if (links == LinkPolicy::Follow) {
+            // Write through the link to the file it names.
+            char resolved[PATH_MAX];
+            if (::realpath(path.c_str(), resolved) != nullptr)
+                target = resolved;
+            exists = ::stat(target.c_str(), &info) == 0;
+        }
+        // Replace: the rename below puts the new file in the link's place;
+        // it gets the permissions of a new file.
+    } else {
+        exists = ::lstat(target.c_str(), &info) == 0;
     }
-    bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists) {
         if (!S_ISREG(info.st_mode)) {
             errno = EISDIR;

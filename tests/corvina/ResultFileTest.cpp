@@ -225,6 +225,51 @@ TEST_F(ResultFile, AVisitIdentifierCannotLeadOutOfTheOutputFolder)
     EXPECT_TRUE(std::filesystem::is_empty(work.file("Out/r_1_x")));
 }
 
+TEST_F(ResultFile, AVisitIdentifierWithAControlCharacterIsRefused)
+{
+    const std::string guids[] = {"AB\nC", "AB\tC", "AB\x7F", "AB\x01", std::string("AB\0C", 4)};
+    for (size_t i = 0; i < std::size(guids); ++i) {
+        const std::string& guid = guids[i];
+        SCOPED_TRACE(i);
+        ankety.getPersonalData()->setGD(guid);
+        try {
+            prepare(kAllLevels);
+            ADD_FAILURE() << "written";
+        } catch (const plat::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("control character"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find_first_of(std::string("\n\t\x7F\x01\0", 5)), std::string::npos)
+                << "the identifier is shown escaped";
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(work.file("Out")));
+}
+
+TEST_F(ResultFile, ALinkUnderTheFilesNameIsReplacedNotWrittenThrough)
+{
+    // The output folder is shared: someone plants links named as the next
+    // result files, to a file of the user's and to one that is missing.
+    writeFile(work.file("victim.txt"), "the user's file");
+    struct Case {
+        const char* visitGuid;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"LINKED", work.file("victim.txt")},
+        {"DANGLING", work.file("created-elsewhere.xml")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visitGuid);
+        std::filesystem::create_symlink(c.target, resultFile(c.visitGuid));
+        ankety.getPersonalData()->setGD(c.visitGuid);
+        prepare(kAllLevels);
+        EXPECT_FALSE(std::filesystem::is_symlink(resultFile(c.visitGuid)));
+        EXPECT_EQ(readResultFile(resultFile(c.visitGuid))[19],
+                  std::string("MAIN/DATAMAIN/DOCUMENTS/DOC_HCZaklESAD/HCZaklESAD/HCVisitGUID=") + c.visitGuid);
+    }
+    EXPECT_EQ(readFile(work.file("victim.txt")), "the user's file");
+    EXPECT_FALSE(std::filesystem::exists(work.file("created-elsewhere.xml")));
+}
+
 TEST_F(ResultFile, SettingsThatCannotBeReadStopThePreparation)
 {
     struct Case {
