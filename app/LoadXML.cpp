@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "SNExchangeSettings.h"
 #include "Snankety.h"
 #include "Snanketybase.h"
+#include "platform/core/Codepage.h"
 #include "platform/core/FileSearch.h"
 #include "platform/core/Utf8Codec.h"
 #include "platform/dbase/Database.h"
@@ -99,7 +101,26 @@ private:
     const std::string& m_source;
 };
 
+// Where the listed file's bytes are kept.
+constexpr int FileNameBytesRole = Qt::UserRole + 1;
+
 } // namespace
+
+std::string displayedFileName(const std::string& bytes)
+{
+    return plat::isValidUtf8(bytes) ? bytes : plat::cp1251ToUtf8(bytes);
+}
+
+void openVisitFile(plat::XmlDocument& document, const std::string& path)
+{
+    // Only a regular file (or a link to one) is a visit file: a named pipe
+    // would block the import and a device would be read without end.
+    // A file that is not there is reported by the load.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw plat::XmlError("The XML file '" + path + "' is not a regular file and is not read.");
+    document.load(path);
+}
 
 std::string RebuildXMLDate(const std::string& text)
 {
@@ -194,8 +215,20 @@ void TFormLoadXML::FormCreate()
 void TFormLoadXML::ButtonOpenClick()
 {
     ListBoxXMLFile->clear();
-    for (const std::string& name : plat::findFiles(EditFolder->text().toStdString() + XmlFilePattern))
-        ListBoxXMLFile->addItem(QString::fromStdString(name));
+    for (const std::string& name : plat::findFiles(EditFolder->text().toStdString() + XmlFilePattern)) {
+        // The name is kept as the file system gave its bytes, for opening;
+        // what is shown is readable also when the bytes are not UTF-8
+        // (archives from Windows systems name files in Windows-1251).
+        auto* item = new QListWidgetItem(QString::fromStdString(displayedFileName(name)), ListBoxXMLFile);
+        item->setData(FileNameBytesRole, QByteArray::fromStdString(name));
+    }
+}
+
+std::string TFormLoadXML::listedFileName(int index) const
+{
+    const QListWidgetItem* item = ListBoxXMLFile->item(index);
+    const QVariant bytes = item->data(FileNameBytesRole);
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : item->text().toStdString();
 }
 
 void TFormLoadXML::ButtonProcessClick()
@@ -217,7 +250,9 @@ void TFormLoadXML::ButtonProcessClick()
             break;
     }
 
-    m_pBase->setFolder(folder);
+    // An empty input folder is the current folder, where the files were
+    // listed.
+    m_pBase->setFolder(folder.empty() ? std::string("./") : folder);
     m_pBase->CreateTable(AnketyTableName(base));
     m_pBase->Open(g_XMLImportFile);
 
@@ -225,8 +260,8 @@ void TFormLoadXML::ButtonProcessClick()
     for (int i = 0; i < ListBoxXMLFile->count(); ++i) {
         ankety->getPersonalData()->Clear();
         ankety->getAntropometry()->Clear();
-        const std::string file = folderText + ListBoxXMLFile->item(i)->text().toStdString();
-        xmlDocument.load(file);
+        const std::string file = folderText + listedFileName(i);
+        openVisitFile(xmlDocument, file);
         ReadXMLAnkety(xmlDocument, ankety.get(), file);
         m_pBase->Insert(ankety.get());
     }

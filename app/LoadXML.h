@@ -41,6 +41,14 @@ void ReadXMLAnkety(const plat::XmlDocument& document, ISNAnkety* ankety, const s
 // characters counted from 1: 1-4 year, 6-7 month, 9-10 day.
 std::string RebuildXMLDate(const std::string& text);
 
+// The listed name of a visit file whose name is the given bytes: the bytes
+// themselves when they are UTF-8, else read as Windows-1251.
+std::string displayedFileName(const std::string& bytes);
+
+// Loads a visit file into the document: only a regular file (or a link to
+// one) is read; anything else raises plat::XmlError naming the file.
+void openVisitFile(plat::XmlDocument& document, const std::string& path);
+
 class TFormLoadXML : public QDialog {
     Q_OBJECT
 public:
@@ -59,12 +67,17 @@ public:
 
     void FormCreate();
     // Lists the folder's "*.XML" files (any letter case), as the file
-    // system reports them.
+    // system reports them. Each entry keeps the name's bytes, so that a
+    // name that is not UTF-8 opens all the same.
     void ButtonOpenClick();
     // Imports the listed files into a new "anketa.dbf" of the folder; the
     // dialog closes with OK also when that fails.
     void ButtonProcessClick();
 
 private:
+    // The name of list entry index as its file is named on disk (the bytes
+    // the listing found; the shown text for an entry added otherwise).
+    std::string listedFileName(int index) const;
+
     TSNAnketyBase* m_pBase;
 };
