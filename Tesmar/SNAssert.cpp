@@ -33,7 +33,8 @@ void SNAssertFailed(const char* condition, const char* file, int line)
     const std::string text = std::string("Нарушено условие: ") + condition + "\nФайл: " + where
         + "\n\nДа — прервать операцию, Нет — продолжить, Отмена — перейти в отладчик.";
     const int answer = plat::messageBox(nullptr, text, "_ASSERTE: ",
-                                        plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION | plat::MB_TASKMODAL);
+                                        plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION | plat::MB_TASKMODAL,
+                                        plat::IDYES);
     if (answer == plat::IDYES)
         throw plat::Error(std::string("Нарушено условие: ") + condition + " (" + where + ")");
     if (answer == plat::IDCANCEL && SNDebuggerAttached())

@@ -8,6 +8,8 @@
 //   No      goes on (SNAssertFailed returns);
 //   Cancel  stops in an attached debugger (SIGTRAP) and then goes on; with
 //           no debugger attached it goes on as No does.
+// Where nobody can answer (a command-line tool without a display), Yes is
+// taken: the operation stops.
 #include <string>
 
 void SNAssertFailed(const char* condition, const char* file, int line);

@@ -2,6 +2,9 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace plat {
 
@@ -11,6 +14,12 @@ MessageBoxResponder& responder()
 {
     static MessageBoxResponder r;
     return r;
+}
+
+bool& consoleBoxes()
+{
+    static bool on = false;
+    return on;
 }
 
 std::string& title()
@@ -50,10 +59,45 @@ QMessageBox::Icon iconFor(int flags)
 
 } // namespace
 
-int messageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags)
+int stoppingAnswer(int flags)
+{
+    int answer = IDOK;
+    for (const auto& s : buttonsFor(flags)) {
+        if (s.answer == IDABORT)
+            return IDABORT;
+        if (s.answer == IDCANCEL || (s.answer == IDNO && answer != IDCANCEL))
+            answer = s.answer;
+    }
+    return answer;
+}
+
+bool withoutDisplay()
+{
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
+        const std::string_view name(platform);
+        return name.starts_with("offscreen") || name.starts_with("minimal");
+    }
+    auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value && *value;
+    };
+    return !named("DISPLAY") && !named("WAYLAND_DISPLAY");
+}
+
+void setConsoleMessageBoxes(bool on)
+{
+    consoleBoxes() = on;
+}
+
+int messageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags, int stopAnswer)
 {
     if (responder())
         return responder()(owner, text, caption, flags);
+    if (consoleBoxes()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        return stopAnswer ? stopAnswer : stoppingAnswer(flags);
+    }
 
     QMessageBox box(iconFor(flags), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, owner);

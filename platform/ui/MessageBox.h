@@ -20,8 +20,25 @@ enum MessageBoxFlags : int {
 };
 enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
-// owner may be null. Texts are UTF-8.
-int messageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags);
+// owner may be null. Texts are UTF-8. stopAnswer is the answer that stops
+// what the box asks about, taken when nobody can answer (console boxes,
+// below); 0 means the usual one for the buttons (stoppingAnswer).
+int messageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags,
+               int stopAnswer = 0);
+
+// The answer that stops an operation for a box of these buttons: Abort
+// where there is one, else Cancel, else No, else OK.
+int stoppingAnswer(int flags);
+
+// True when no box could be seen: Qt is asked for its offscreen or minimal
+// platform, or no X or Wayland display is named.
+bool withoutDisplay();
+
+// For command-line tools run without a display: with on, every box (unless
+// a responder is installed) is written to standard error as
+// "caption: text" and answered at once with its stopping answer, instead
+// of waiting on a window nobody sees.
+void setConsoleMessageBoxes(bool on);
 
 // The class library's plain message dialog: the text, the application
 // title as caption, an OK button.

@@ -124,6 +124,31 @@ TEST_F(PluginLibrary, TheInstallerRegistersItUnderItsDisplayName)
     EXPECT_EQ(registered("Базовый отчет"), "");
 }
 
+TEST_F(PluginLibrary, WithoutItsServerAndWithoutADisplayTheInstallerStopsAndSaysWhy)
+{
+    // The plug-in creates its report server when it is loaded: with none
+    // registered it asserts, and on a machine without a display that box
+    // goes to standard error with the answer that stops the installation.
+    ASSERT_EQ(testsupport::ReportRecorder::unregisterServer(), 0);
+    testsupport::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+    testsupport::ScopedEnv display("DISPLAY", "");
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder.path()));
+    process.start(QString::fromStdString(std::string(std::getenv("SONARIS_STAGE")) + "/sninstall"), {"Tesmar.so"});
+    const bool finished = process.waitForFinished(30000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(finished) << "sninstall waits on a box nobody can see";
+    EXPECT_EQ(process.exitCode(), 2);
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("_ASSERTE: : Нарушено условие"), std::string::npos) << err;
+    EXPECT_NE(err.find("sninstall: Tesmar.so: Нарушено условие"), std::string::npos) << err;
+    EXPECT_NE(err.find("Ошибка загрузки библиотеки SNBaseReport!"), std::string::npos) << err;
+    EXPECT_EQ(registered("Базовый отчет"), "");
+}
+
 TEST_F(PluginLibrary, AnswersItsFourNamesAndNoOther)
 {
     Instance instance(library);

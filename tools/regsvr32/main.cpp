@@ -1,8 +1,6 @@
 // regsvr32 [/u] [/s] LIB: calls DllRegisterServer (or, with /u,
 // DllUnregisterServer) of LIB, looked for in the current folder.
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/com/RegSvr32.h"
 #include "platform/core/FormatSettings.h"
@@ -14,13 +12,9 @@ int main(int argc, char** argv)
     if (plat::regSvr32IsSilent(args))
         return plat::runRegSvr32(args);
 
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-    if (!display) {
-        // Without a screen the outcome goes to the terminal.
-        plat::setMessageBoxResponder([](QWidget*, const std::string& text, const std::string& caption, int flags) {
-            std::fprintf((flags & plat::MB_ICONERROR) ? stderr : stdout, "%s: %s\n", caption.c_str(), text.c_str());
-            return int(plat::IDOK);
-        });
+    // Without a screen the outcome goes to standard error.
+    if (plat::withoutDisplay()) {
+        plat::setConsoleMessageBoxes(true);
         return plat::runRegSvr32(args);
     }
     QApplication app(argc, argv);

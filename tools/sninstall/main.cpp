@@ -3,7 +3,10 @@
 // "ISNExpansion" and told to Install itself (with -u: Uninstall), which
 // writes (removes) its entry in the registry list of installed plug-ins;
 // then the instance is freed and the library unloaded. The entry is
-// checked afterwards. -s reports only failures.
+// checked afterwards. -s reports only failures. Without a display a box a
+// plug-in shows (a report server it needs is not registered) is written
+// to standard error and answered so that the operation stops: install the
+// report servers first.
 //
 // Exit status: 0 all done, 1 bad arguments, 2 a library failed, 3 a
 // library is no report plug-in (no _CreateInstance or no "ISNExpansion")
@@ -19,6 +22,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/MessageBox.h"
 
 namespace {
 
@@ -135,9 +139,13 @@ int main(int argc, char** argv)
     }
 
     // A plug-in may make Qt objects while it is loaded; without a screen
-    // they live on the offscreen platform.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // they live on the offscreen platform, and a box a plug-in shows goes
+    // to standard error with the answer that stops the operation.
+    if (plat::withoutDisplay()) {
+        plat::setConsoleMessageBoxes(true);
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     QApplication app(argc, argv);
     plat::loadFormatSettingsFromLocale();
 
