@@ -968,9 +968,29 @@ void TMainForm::ChemExportMenuClick()
 {
     if (m_strFileName.empty() || !m_pAnketySelect || m_pAnketySelect->itemCount() < 1)
         return;
-    auto form = std::make_unique<TExportForm>(this);
+    auto form = std::make_unique<TExportForm>(this, *this);
     form->setBase(m_pBase.get());
     form->Run();
+}
+
+std::string TMainForm::exportDatabaseName() const
+{
+    return m_strFileName;
+}
+
+std::string TMainForm::exportBaseFolder() const
+{
+    return m_strAppFolder;
+}
+
+int TMainForm::exportRowCount() const
+{
+    return m_pAnketySelect ? m_pAnketySelect->itemCount() : 0;
+}
+
+int32_t TMainForm::exportRowId(int row) const
+{
+    return m_pAnketySelect ? plat::strToInt(m_pAnketySelect->itemSubItem(row, TAnketyListModel::IdSubItem)) : 0;
 }
 
 // ---- View settings ----

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include "Snankety.h"
+#include "Ufmexport.h"
 
 class QAction;
 class QCloseEvent;
@@ -35,7 +36,7 @@ namespace plat {
 class FileDialog;
 }
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public IExportSource {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -202,6 +203,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the export reads: m_strFileName, m_strAppFolder and the list.
+    std::string exportDatabaseName() const override;
+    std::string exportBaseFolder() const override;
+    int exportRowCount() const override;
+    int32_t exportRowId(int row) const override;
+
     TViewMenu viewMenu() const;
     // Runs the named report on the questionnaire of the editor, or on the
     // one selected in the list.

@@ -10,12 +10,9 @@
 
 #include "ISNAnketyBase.h"
 #include "ISNExpansion.h"
-#include "Main.h"
 #include "ReportHost.h"
 #include "Snankety.h"
 #include "Snexportchem.h"
-#include "platform/core/Convert.h"
-#include "ufmAnketySelect.h"
 
 namespace {
 
@@ -41,8 +38,8 @@ private:
 
 } // namespace
 
-TExportForm::TExportForm(TMainForm* owner)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_pMainForm(owner)
+TExportForm::TExportForm(QWidget* owner, const IExportSource& source)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_Source(source)
 {
     setObjectName(QStringLiteral("ExportForm"));
     setWindowTitle(QStringLiteral("Пожайлуста подождите..."));
@@ -97,7 +94,7 @@ void TExportForm::Run()
 
     TSNExportChem writer;
     TSNAnkety ankety;
-    auto rows = [this] { return m_pMainForm->m_pAnketySelect ? m_pMainForm->m_pAnketySelect->itemCount() : 0; };
+    auto rows = [this] { return m_Source.exportRowCount(); };
 
     RunPlugin(BaseReport, [&](ISNUnknown* instance) {
         ISNExport* exporter = QueryPluginInterface<ISNExport>(instance, IID_ISNExport);
@@ -105,12 +102,11 @@ void TExportForm::Run()
             return;
         ProgressBar1->setRange(0, rows() - 1);
         ProgressBar1->setValue(0);
-        writer.setBaseName(m_pMainForm->m_strFileName);
-        if (!writer.Open(m_pMainForm->m_strAppFolder))
+        writer.setBaseName(m_Source.exportDatabaseName());
+        if (!writer.Open(m_Source.exportBaseFolder()))
             return;
         for (int i = 0; i < rows() && !m_bCancel; ++i) {
-            const int32_t id =
-                plat::strToInt(m_pMainForm->m_pAnketySelect->itemSubItem(i, TAnketyListModel::IdSubItem));
+            const int32_t id = m_Source.exportRowId(i);
             if (id != 0 && m_pBase) {
                 // A fresh record for every questionnaire: the plug-in never
                 // finds texts of an earlier one in it.

@@ -4,20 +4,40 @@
 // the base report plug-in fills an export record that the writer puts into
 // the workbook. A click on "Отмена" stops the run after the questionnaire
 // in progress; the workbook is then discarded instead of shown.
+#include <cstdint>
+#include <string>
+
 #include <QWidget>
 
 class ISNAnketyBase;
 class QCloseEvent;
 class QProgressBar;
 class QPushButton;
-class TMainForm;
+
+// What the export reads from the window that starts it, anew after every
+// questionnaire: the open database, the base folder holding the workbook
+// template, and the questionnaires of its list in the list's order.
+class IExportSource {
+public:
+    // The full path of the open database file.
+    virtual std::string exportDatabaseName() const = 0;
+    // The base folder, ending in "/".
+    virtual std::string exportBaseFolder() const = 0;
+    // The rows of the list (0 without a list) and the questionnaire ID of
+    // one (0 for a row without one).
+    virtual int exportRowCount() const = 0;
+    virtual int32_t exportRowId(int row) const = 0;
+
+protected:
+    ~IExportSource() = default;
+};
 
 class TExportForm : public QWidget {
     Q_OBJECT
 public:
-    // owner: the main window that made it; its list and store are read
-    // while the export runs.
-    explicit TExportForm(TMainForm* owner);
+    // owner: the main window that made it; source: what it reads while the
+    // export runs, which must outlive the form.
+    TExportForm(QWidget* owner, const IExportSource& source);
     ~TExportForm() override;
 
     QProgressBar* ProgressBar1;
@@ -40,7 +60,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TMainForm* m_pMainForm;
+    const IExportSource& m_Source;
     ISNAnketyBase* m_pBase = nullptr;
     bool m_bCancel = false;
     bool m_bRunning = false;

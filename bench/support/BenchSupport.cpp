@@ -2,6 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fstream>
+#include <map>
+
 #include <QApplication>
 
 #include "Snanketybase.h"
@@ -41,13 +45,85 @@ void FillQuestionnaireTable(const std::string& folder, const std::string& table,
     }
 }
 
-int RunQtBenchmarks(int argc, char** argv)
+namespace {
+
+// The console output as usual, and every run's mean real time kept by its
+// name, in milliseconds.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                m_times.emplace(run.benchmark_name(),
+                                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    const double* find(const std::string& name) const
+    {
+        for (const auto& [runName, ms] : m_times)
+            if (runName.rfind(name, 0) == 0)
+                return &ms;
+        return nullptr;
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+double statusMb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key) {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024;
+        }
+    return 0;
+}
+
+} // namespace
+
+int RunQtBenchmarks(int argc, char** argv, const std::vector<BenchRatio>& ratios)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     plat::useRussianFormatSettings();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const BenchRatio& r : ratios) {
+        const double* project = reporter.find(r.project);
+        const double* floor = reporter.find(r.floor);
+        if (project && floor && *floor > 0)
+            std::printf("%s: %.1f ms against %.1f ms, %.2fx the floor\n", r.label.c_str(), *project, *floor,
+                        *project / *floor);
+        else
+            std::printf("%s: not compared (%s or %s did not run)\n", r.label.c_str(), r.project.c_str(),
+                        r.floor.c_str());
+    }
     benchmark::Shutdown();
     return 0;
+}
+
+void ResetPeakMemory()
+{
+    // "5" resets the peak resident size (Linux 4.0 on).
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+double PeakMemoryMb()
+{
+    return statusMb("VmHWM:");
+}
+
+double ResidentMemoryMb()
+{
+    return statusMb("VmRSS:");
 }

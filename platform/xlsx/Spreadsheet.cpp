@@ -29,32 +29,34 @@ std::string documentsFolder()
     return folder.toStdString();
 }
 
-// Writes the bytes into a file that must not exist yet; false with errno
-// set when it exists or cannot be written (nothing is left behind).
-bool writeNewFile(const std::string& file, const std::string& bytes)
+// Writes the workbook into a file that must not exist yet; false with
+// errno EEXIST when it exists. Any other failure removes the file and
+// throws.
+bool writeNewFile(const std::string& file, Workbook& book)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int saved = errno ? errno : EIO;
-            ::close(fd);
-            ::unlink(file.c_str());
-            errno = saved;
+    if (fd < 0) {
+        if (errno == EEXIST)
             return false;
-        }
-        written += static_cast<size_t>(n);
+        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + std::strerror(errno) + ".");
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int saved = errno;
+    try {
+        book.saveToDescriptor(fd);
+    } catch (const SpreadsheetError& e) {
+        ::close(fd);
         ::unlink(file.c_str());
-        errno = saved;
-        return false;
+        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + e.what());
+    } catch (...) {
+        ::close(fd);
+        ::unlink(file.c_str());
+        throw;
+    }
+    int saved = ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0 && !saved)
+        saved = errno;
+    if (saved) {
+        ::unlink(file.c_str());
+        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + std::strerror(saved) + ".");
     }
     return true;
 }
@@ -168,19 +170,19 @@ void SpreadsheetApplication::quit()
 
 void SpreadsheetApplication::save()
 {
-    std::string bytes = workbook().saveToBytes();
+    Workbook& book = workbook();
     const std::string folder = m_desktop.folder.empty() ? documentsFolder() : m_desktop.folder;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string base = m_templateName.empty() ? std::string("Книга") : m_templateName;
     for (int k = 1;; ++k) {
         const std::string file = (std::filesystem::path(folder) / (base + std::to_string(k) + ".xlsx")).string();
-        if (writeNewFile(file, bytes)) {
+        if (writeNewFile(file, book)) {
             m_savedFile = file;
             return;
         }
-        if (errno != EEXIST || k >= 100000)
-            throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + std::strerror(errno) + ".");
+        if (k >= 100000)
+            throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + std::strerror(EEXIST) + ".");
     }
 }
 

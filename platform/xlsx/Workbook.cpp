@@ -1,10 +1,15 @@
 #include "Workbook.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 
 #include <QString>
@@ -12,6 +17,8 @@
 #include <zip.h>
 
 #include "platform/core/Convert.h"
+#include "platform/core/Utf8Codec.h"
+#include "platform/xlsx/ZipWriter.h"
 
 namespace plat {
 
@@ -23,6 +30,14 @@ constexpr const char* TemplateContentType =
 constexpr const char* WorkbookContentType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 constexpr unsigned ParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+
+// Rows kept in memory above the row inserted last: values go into the rows
+// just inserted, the rows further up are written out (RowStore).
+constexpr int KeptRows = 8;
+// Text of written-out rows gathered before it goes to the temporary file.
+constexpr size_t RowStoreChunk = 1 << 20;
+// Where the written-out rows go back into their sheet when it is saved.
+constexpr const char* StoredRowsMark = "sonaris-stored-rows";
 
 bool endsWith(std::string_view text, std::string_view tail)
 {
@@ -130,8 +145,22 @@ int rowNumber(const pugi::xml_node& row)
 
 int cellColumn(const pugi::xml_node& cell)
 {
+    const char* ref = cell.attribute("r").value();
+    // The form cells are written in ("AB12") without the general parser.
+    int column = 0;
+    const char* p = ref;
+    for (; *p >= 'A' && *p <= 'Z' && p - ref < 3; ++p)
+        column = column * 26 + (*p - 'A' + 1);
+    if (p != ref && *p >= '1' && *p <= '9' && column <= SpreadsheetMaxColumn) {
+        int row = 0;
+        const char* digits = p;
+        for (; *p >= '0' && *p <= '9' && p - digits < 8; ++p)
+            row = row * 10 + (*p - '0');
+        if (!*p && row <= SpreadsheetMaxRow)
+            return column;
+    }
     CellPosition pos;
-    return parseCellReference(cell.attribute("r").value(), pos) ? pos.column : 0;
+    return parseCellReference(ref, pos) ? pos.column : 0;
 }
 
 bool cellHasValue(const pugi::xml_node& cell, const Names& n)
@@ -154,7 +183,13 @@ void setCellRow(pugi::xml_node cell, int row)
 std::string spreadsheetTextEscape(const std::string& text)
 {
     // Invalid UTF-8 bytes become U+FFFD.
-    const std::string valid = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+    bool utf8 = true;
+    for (size_t pos = 0; pos < text.size() && utf8;) {
+        char32_t cp;
+        utf8 = static_cast<unsigned char>(text[pos]) < 0x80 ? (++pos, true) : detail::decodeUtf8(text, pos, cp);
+    }
+    const std::string valid =
+        utf8 ? text : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
     std::string out;
     out.reserve(valid.size());
     auto hex4 = [](unsigned value) {
@@ -198,6 +233,13 @@ struct Workbook::Impl {
         std::vector<pugi::xml_node> formulas;       // <f> of cells
         std::vector<pugi::xml_attribute> rangeRefs; // merged cells, sqref, hyperlinks, auto filter
         std::vector<pugi::xml_node> ruleFormulas;   // formulas of conditional formats and validations
+        // The cell found or made last, where the search for the next cell
+        // of its row starts (values go into a row from left to right);
+        // forgotten whenever rows go away.
+        pugi::xml_node lastRow;
+        pugi::xml_node lastCell;
+        int lastColumn = 0;
+        void forgetLastCell() { lastRow = lastCell = pugi::xml_node(); }
     };
 
     std::string path;
@@ -214,6 +256,51 @@ struct Workbook::Impl {
     // The defined names by their name in capitals (names do not come and
     // go; only what they refer to changes).
     std::unordered_map<std::string, std::vector<pugi::xml_node>> names;
+    // The cells a name refers to, by the name as asked for and the sheet,
+    // as the names read now (before `pending` applies).
+    std::unordered_map<std::string, CellRange> resolvedNames;
+
+    // Rows inserted one below the other (at `row`, then `row` + 1, ...) on
+    // one sheet whose shift is not yet written into the formulas, names and
+    // ranges that refer to rows: `count` insertions there move every
+    // reference as one insertion of `count` rows at `row` would. Rows and
+    // cells themselves are renumbered at once.
+    struct PendingShift {
+        Sheet* sheet = nullptr;
+        int row = 0;
+        int count = 0;
+    } pending;
+
+    // The rows [first, end) of one sheet, written out of memory as the XML
+    // text of their row elements: into an unnamed temporary file, and what
+    // has not reached it yet into `buffer`. A long run of inserted rows
+    // thus holds only its last rows in memory. The rows come back whole
+    // before anything reads, changes or moves one of them, and go into
+    // their place in the sheet's part when the workbook is saved.
+    struct RowStore {
+        Sheet* sheet = nullptr;
+        int first = 0;
+        int end = 0;
+        int fd = -1;
+        bool fileFailed = false;
+        uint64_t fileSize = 0;
+        std::string buffer;
+        // A row with a formula is never written out: the store stops there.
+        bool blocked = false;
+        // The bounds of the cells written out (top 0: none).
+        int top = 0, bottom = 0, left = 0, right = 0;
+
+        RowStore() = default;
+        RowStore(const RowStore&) = delete;
+        RowStore& operator=(const RowStore&) = delete;
+        ~RowStore()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        bool empty() const { return fileSize == 0 && buffer.empty(); }
+    };
+    std::unique_ptr<RowStore> store;
 
     [[noreturn]] void fail(const std::string& why) const
     {
@@ -414,21 +501,29 @@ struct Workbook::Impl {
         if (row < 1 || row > SpreadsheetMaxRow || column < 1 || column > SpreadsheetMaxColumn)
             fail("ячейка (строка " + std::to_string(row) + ", столбец " + std::to_string(column)
                  + ") лежит за пределами листа.");
+        if (store && store->sheet == &sheet && row >= store->first && row < store->end)
+            takeBackRows();
         pugi::xml_node r = rowNode(sheet, row);
+        pugi::xml_node c = r == sheet.lastRow && sheet.lastColumn <= column ? sheet.lastCell : r.child(sheet.n("c"));
         pugi::xml_node before;
-        for (pugi::xml_node c = r.child(sheet.n("c")); c; c = c.next_sibling(sheet.n("c"))) {
+        for (; c; c = c.next_sibling(sheet.n("c"))) {
             const int col = cellColumn(c);
             if (col == column)
-                return c;
+                break;
             if (col > column) {
                 before = c;
+                c = pugi::xml_node();
                 break;
             }
         }
-        pugi::xml_node made = before ? r.insert_child_before(sheet.n("c"), before)
-                                     : r.append_child(sheet.n("c"));
-        made.append_attribute("r").set_value(cellReference(row, column).c_str());
-        return made;
+        if (!c) {
+            c = before ? r.insert_child_before(sheet.n("c"), before) : r.append_child(sheet.n("c"));
+            c.append_attribute("r").set_value(cellReference(row, column).c_str());
+        }
+        sheet.lastRow = r;
+        sheet.lastCell = c;
+        sheet.lastColumn = column;
+        return c;
     }
 
     // Empties a cell, keeping its format.
@@ -450,6 +545,11 @@ struct Workbook::Impl {
         Sheet& sheet = worksheet(sheetIndex);
         if (row < 1 || row > SpreadsheetMaxRow)
             fail("нельзя вставить строку " + std::to_string(row) + ".");
+        // Written-out rows at or below the new row would move: they come
+        // back first (as do those of another sheet, which keeps one store).
+        if (store && (store->sheet != &sheet || row < store->end))
+            takeBackRows();
+        sheet.forgetLastCell();
         pugi::xml_node last = sheet.sheetData.last_child();
         if (last && rowNumber(last) == SpreadsheetMaxRow && row <= SpreadsheetMaxRow) {
             for (pugi::xml_node c : last.children())
@@ -491,16 +591,36 @@ struct Workbook::Impl {
                 if (!style || style.as_int() == 0)
                     continue;
                 pugi::xml_node cell = newRow().append_child(sheet.n("c"));
-                CellPosition pos;
-                parseCellReference(c.attribute("r").value(), pos);
-                cell.append_attribute("r").set_value(cellReference(row, pos.column).c_str());
+                cell.append_attribute("r").set_value(cellReference(row, cellColumn(c)).c_str());
                 cell.append_attribute("s").set_value(style.value());
             }
         }
 
-        // Everything that refers to the moved rows follows them.
+        // Everything that refers to the moved rows follows them: at once
+        // when the rows are saved or read through anything else than a
+        // name, until then this insertion joins the run of insertions just
+        // above it.
+        if (pending.count && pending.sheet == &sheet && row == pending.row + pending.count) {
+            ++pending.count;
+        } else {
+            settle();
+            pending = {&sheet, row, 1};
+        }
+
+        if (!store) {
+            store = std::make_unique<RowStore>();
+            store->sheet = &sheet;
+            store->first = store->end = row;
+        }
+        storeRowsAbove(row - KeptRows);
+    }
+
+    // Moves every reference to a row at or after `row` of the sheet down
+    // by `count` rows.
+    void shiftReferences(Sheet& sheet, int row, int count)
+    {
         auto shift = [&](std::string_view text, std::string_view formulaSheet) {
-            return shiftRowsInFormula(text, formulaSheet, sheet.name, row, 1);
+            return shiftRowsInFormula(text, formulaSheet, sheet.name, row, count);
         };
         for (auto& other : sheets) {
             for (pugi::xml_node f : other->formulas) {
@@ -518,7 +638,186 @@ struct Workbook::Impl {
             f.text().set(shift(f.text().get(), sheet.name).c_str());
         for (pugi::xml_node name : definedNames().children(wn("definedName")))
             name.text().set(shift(name.text().get(), "").c_str());
+        resolvedNames.clear();
     }
+
+    // Writes the pending insertions into the references.
+    void settle()
+    {
+        if (pending.count)
+            shiftReferences(*pending.sheet, pending.row, pending.count);
+        pending = {};
+    }
+
+    // A named range as it stands after the pending insertions: each end
+    // moves as a reference would. False when an end would leave the sheet
+    // (the name's text decides then).
+    bool applyPending(CellRange& range) const
+    {
+        if (!pending.count || sheets[static_cast<size_t>(range.sheet)].get() != pending.sheet)
+            return true;
+        for (CellPosition* end : {&range.first, &range.last})
+            if (end->row >= pending.row)
+                end->row += pending.count;
+        return range.last.row <= SpreadsheetMaxRow;
+    }
+
+    // The first row element of the sheet at or below `row`.
+    static pugi::xml_node firstRowFrom(const Sheet& sheet, int row)
+    {
+        for (pugi::xml_node r = sheet.sheetData.first_child(); r; r = r.next_sibling())
+            if (r.type() == pugi::node_element && rowNumber(r) >= row)
+                return r;
+        return {};
+    }
+
+    static bool hasFormula(const Sheet& sheet, pugi::xml_node row)
+    {
+        for (pugi::xml_node c : row.children(sheet.n("c")))
+            if (c.child(sheet.n("f")))
+                return true;
+        return false;
+    }
+
+    // Writes the store's sheet's rows from the store's end up to `limit`
+    // out of memory, stopping before a row with a formula.
+    void storeRowsAbove(int limit)
+    {
+        RowStore& st = *store;
+        if (st.blocked || limit <= st.end)
+            return;
+        Sheet& sheet = *st.sheet;
+        sheet.forgetLastCell();
+        // They lie just above the rows kept, near the end.
+        std::vector<pugi::xml_node> rows;
+        for (pugi::xml_node r = sheet.sheetData.last_child(); r; r = r.previous_sibling()) {
+            if (r.type() != pugi::node_element)
+                continue;
+            const int number = rowNumber(r);
+            if (number < st.end)
+                break;
+            if (number < limit)
+                rows.push_back(r);
+        }
+        int end = limit;
+        XmlWriter writer(st.buffer);
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            const pugi::xml_node r = *it;
+            const int number = rowNumber(r);
+            if (hasFormula(sheet, r)) {
+                st.blocked = true;
+                end = number;
+                break;
+            }
+            // Cells stand in the order of their columns.
+            if (pugi::xml_node c = r.child(sheet.n("c"))) {
+                const int left = cellColumn(c);
+                const int right = cellColumn(r.last_child());
+                if (!st.top) {
+                    st.top = number;
+                    st.left = left;
+                    st.right = right;
+                }
+                st.bottom = number;
+                st.left = std::min(st.left, left);
+                st.right = std::max(st.right, right);
+            }
+            r.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+            sheet.sheetData.remove_child(r);
+        }
+        st.end = end;
+        if (st.buffer.size() >= RowStoreChunk)
+            writeStoreBuffer();
+    }
+
+    // Moves the store's buffer into its temporary file; where there is no
+    // such file or it fails, the rows stay in the buffer.
+    void writeStoreBuffer()
+    {
+        RowStore& st = *store;
+        if (st.fileFailed)
+            return;
+        if (st.fd < 0) {
+            std::error_code ec;
+            std::string folder = std::filesystem::temp_directory_path(ec).string();
+            if (ec || folder.empty())
+                folder = "/tmp";
+            st.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (st.fd < 0) {
+                std::string name = folder + "/sonaris-rows-XXXXXX";
+                st.fd = ::mkostemp(name.data(), O_CLOEXEC);
+                if (st.fd >= 0)
+                    ::unlink(name.c_str());
+            }
+            if (st.fd < 0) {
+                st.fileFailed = true;
+                return;
+            }
+        }
+        size_t done = 0;
+        while (done < st.buffer.size()) {
+            const ssize_t n = ::pwrite(st.fd, st.buffer.data() + done, st.buffer.size() - done,
+                                       static_cast<off_t>(st.fileSize));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                st.fileFailed = true;
+                break;
+            }
+            done += static_cast<size_t>(n);
+            st.fileSize += static_cast<uint64_t>(n);
+        }
+        st.buffer.erase(0, done);
+    }
+
+    // Passes the text of the written-out rows, in pieces, to `take`.
+    template <class Take>
+    void readStore(Take take) const
+    {
+        const RowStore& st = *store;
+        std::string chunk(std::min<uint64_t>(st.fileSize, RowStoreChunk), '\0');
+        for (uint64_t at = 0; at < st.fileSize;) {
+            const ssize_t n = ::pread(st.fd, chunk.data(), std::min<uint64_t>(chunk.size(), st.fileSize - at),
+                                      static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail(std::string("строки листа не читаются из временного файла (") + std::strerror(n ? errno : EIO)
+                     + ").");
+            take(std::string_view(chunk.data(), static_cast<size_t>(n)));
+            at += static_cast<uint64_t>(n);
+        }
+        take(std::string_view(st.buffer));
+    }
+
+    // Puts the written-out rows back into their sheet.
+    void takeBackRows()
+    {
+        if (!store)
+            return;
+        store->sheet->forgetLastCell();
+        if (!store->empty()) {
+            std::string text;
+            text.reserve(store->fileSize + store->buffer.size());
+            readStore([&](std::string_view piece) { text.append(piece); });
+            pugi::xml_document rows;
+            const auto result = rows.load_buffer(text.data(), text.size(), ParseFlags | pugi::parse_fragment);
+            if (!result)
+                fail(std::string("строки листа не читаются из временного файла (") + result.description() + ").");
+            Sheet& sheet = *store->sheet;
+            const pugi::xml_node before = firstRowFrom(sheet, store->first);
+            for (pugi::xml_node r : rows.children())
+                before ? sheet.sheetData.insert_copy_before(r, before) : sheet.sheetData.append_copy(r);
+        }
+        store.reset();
+    }
+
+    // The cells the defined name refers to for the sheet, as the names
+    // read now (Workbook::namedRange).
+    CellRange resolveName(const std::string& name, int sheet) const;
+
+    // Writes the workbook as an .xlsx package into the sink.
+    void save(ZipWriter::Sink& sink);
 
     pugi::xml_node definedNames() const
     {
@@ -532,6 +831,8 @@ struct Workbook::Impl {
         if (!dimension)
             return;
         int top = 0, bottom = 0, left = 0, right = 0;
+        if (store && store->sheet == &sheet)
+            std::tie(top, bottom, left, right) = std::tie(store->top, store->bottom, store->left, store->right);
         for (pugi::xml_node r : sheet.sheetData.children(sheet.n("row")))
             for (pugi::xml_node c : r.children(sheet.n("c"))) {
                 const int row = rowNumber(r);
@@ -614,11 +915,27 @@ std::string Workbook::sheetName(int sheet) const
 
 CellRange Workbook::namedRange(const std::string& name, int sheet) const
 {
+    std::string key = name;
+    key += '\0';
+    key += std::to_string(sheet);
+    auto cached = d->resolvedNames.find(key);
+    if (cached == d->resolvedNames.end())
+        cached = d->resolvedNames.emplace(std::move(key), d->resolveName(name, sheet)).first;
+    CellRange range = cached->second;
+    if (!d->applyPending(range)) {
+        d->settle();
+        return d->resolveName(name, sheet);
+    }
+    return range;
+}
+
+CellRange Workbook::Impl::resolveName(const std::string& name, int sheet) const
+{
     pugi::xml_node global;
     pugi::xml_node local;
-    const auto candidates = d->names.find(upperCase(name));
-    if (candidates == d->names.end())
-        d->fail("нет имени «" + name + "».");
+    const auto candidates = names.find(upperCase(name));
+    if (candidates == names.end())
+        fail("нет имени «" + name + "».");
     for (pugi::xml_node n : candidates->second) {
         if (pugi::xml_attribute scope = n.attribute("localSheetId")) {
             if (scope.as_int(-1) == sheet && sheet >= 0)
@@ -629,12 +946,12 @@ CellRange Workbook::namedRange(const std::string& name, int sheet) const
     }
     pugi::xml_node found = local ? local : global;
     if (!found)
-        d->fail("нет имени «" + name + "».");
+        fail("нет имени «" + name + "».");
 
     // "Sheet!$A$5" or "'Sheet name'!$A$5:$C$5".
     const std::string formula = trim(found.text().get());
     const auto bang = formula.rfind('!');
-    auto notACell = [&] { d->fail("имя «" + name + "» указывает не на ячейки листа (" + formula + ")."); };
+    auto notACell = [&] { fail("имя «" + name + "» указывает не на ячейки листа (" + formula + ")."); };
     if (bang == std::string::npos || bang == 0)
         notACell();
     std::string sheetText = formula.substr(0, bang);
@@ -649,8 +966,8 @@ CellRange Workbook::namedRange(const std::string& name, int sheet) const
     }
     CellRange range;
     range.sheet = -1;
-    for (int i = 0; i < sheetCount(); ++i)
-        if (sameText(d->sheets[static_cast<size_t>(i)]->name, sheetText))
+    for (int i = 0; i < static_cast<int>(sheets.size()); ++i)
+        if (sameText(sheets[static_cast<size_t>(i)]->name, sheetText))
             range.sheet = i;
     if (range.sheet < 0)
         notACell();
@@ -701,77 +1018,90 @@ void Workbook::setNumber(int sheet, int row, int column, double value)
     cell.append_child(s.n("v")).text().set(std::string(buffer, result.ptr).c_str());
 }
 
-std::string Workbook::saveToBytes()
+void Workbook::Impl::save(ZipWriter::Sink& sink)
 {
-    if (d->formulasChanged)
-        d->dropCalculationChain();
+    settle();
+    if (formulasChanged)
+        dropCalculationChain();
 
-    // Serialized parts live until the archive is written.
-    std::unordered_map<std::string, std::string> changed;
-    changed[ContentTypesPart] = serialize(d->contentTypes);
-    changed[d->workbookPart] = serialize(d->workbook);
-    changed[d->workbookRelsPart] = serialize(d->workbookRels);
-    for (auto& sheet : d->sheets)
-        if (sheet->sheetData) {
-            d->updateDimension(*sheet);
-            changed[sheet->part] = serialize(sheet->doc);
-        }
-
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!buffer)
-        d->fail("не хватает памяти для записи.");
-    zip_source_keep(buffer);
-    zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    auto failWith = [&](const std::string& why) {
-        if (zip)
-            zip_discard(zip);
-        zip_source_free(buffer);
-        zip_error_fini(&error);
-        d->fail(why);
+    // The changed parts, serialized; a sheet with written-out rows in two
+    // pieces, the rows going in between.
+    struct Changed {
+        std::string head;
+        std::string tail;
+        bool storedRows = false;
     };
-    if (!zip)
-        failWith("архив книги не создается.");
+    std::unordered_map<std::string, Changed> changed;
+    changed[ContentTypesPart].head = serialize(contentTypes);
+    changed[workbookPart].head = serialize(workbook);
+    changed[workbookRelsPart].head = serialize(workbookRels);
+    for (auto& sheet : sheets) {
+        if (!sheet->sheetData)
+            continue;
+        updateDimension(*sheet);
+        Changed& part = changed[sheet->part];
+        if (!store || store->sheet != sheet.get() || store->empty()) {
+            part.head = serialize(sheet->doc);
+            continue;
+        }
+        const pugi::xml_node before = firstRowFrom(*sheet, store->first);
+        pugi::xml_node mark = before ? sheet->sheetData.insert_child_before(pugi::node_pi, before)
+                                     : sheet->sheetData.append_child(pugi::node_pi);
+        mark.set_name(StoredRowsMark);
+        std::string text = serialize(sheet->doc);
+        sheet->sheetData.remove_child(mark);
+        const std::string markText = std::string("<?") + StoredRowsMark + "?>";
+        const size_t at = text.find(markText);
+        if (at == std::string::npos || text.find(markText, at + 1) != std::string::npos)
+            fail("лист «" + sheet->name + "» не записывается.");
+        part.head = text.substr(0, at);
+        part.tail = text.substr(at + markText.size());
+        part.storedRows = true;
+    }
 
-    std::vector<const Impl::Part*> order;
-    for (const auto& p : d->parts)
+    ZipWriter zip(sink);
+    auto failed = [&](const std::string& part) {
+        fail("часть «" + part + "» не записывается (" + zip.error() + ").");
+    };
+    std::vector<const Part*> order;
+    for (const auto& p : parts)
         if (p.name == ContentTypesPart)
             order.insert(order.begin(), &p);
         else
             order.push_back(&p);
-    for (const Impl::Part* p : order) {
+    for (const Part* p : order) {
+        if (!zip.beginEntry(p->name))
+            failed(p->name);
         auto it = changed.find(p->name);
-        const std::string& data = it != changed.end() ? it->second : p->data;
-        zip_source_t* source = zip_source_buffer(zip, data.data(), data.size(), 0);
-        const zip_int64_t index = source ? zip_file_add(zip, p->name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (source)
-                zip_source_free(source);
-            failWith("часть «" + p->name + "» не записывается.");
+        if (it == changed.end()) {
+            if (!zip.write(p->data))
+                failed(p->name);
+        } else {
+            bool written = zip.write(it->second.head);
+            if (it->second.storedRows)
+                readStore([&](std::string_view piece) { written = written && zip.write(piece); });
+            if (!written || !zip.write(it->second.tail))
+                failed(p->name);
         }
-        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+        if (!zip.endEntry())
+            failed(p->name);
     }
-    if (zip_close(zip) != 0) {
-        const std::string why = zip_strerror(zip);
-        failWith("архив книги не записывается (" + why + ").");
-    }
-    zip = nullptr;
+    if (!zip.finish())
+        fail("архив книги не записывается (" + zip.error() + ").");
+}
 
+std::string Workbook::saveToBytes()
+{
     std::string bytes;
-    if (zip_source_open(buffer) != 0)
-        failWith("архив книги не читается.");
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    bytes.resize(static_cast<size_t>(std::max<zip_int64_t>(size, 0)));
-    const zip_int64_t got = zip_source_read(buffer, bytes.data(), bytes.size());
-    zip_source_close(buffer);
-    if (got != size)
-        failWith("архив книги не читается.");
-    zip_source_free(buffer);
-    zip_error_fini(&error);
+    StringZipSink sink(bytes);
+    d->save(sink);
     return bytes;
+}
+
+void Workbook::saveToDescriptor(int fd)
+{
+    FileZipSink sink(fd);
+    d->save(sink);
 }
 
 } // namespace plat

@@ -3,6 +3,11 @@
 // its sheets, its defined names, cell values written into its sheets, rows
 // inserted into them, and the whole saved as a new .xlsx file.
 //
+// Rows inserted one below the other, as an export writes them, do not stay
+// in memory: all but the last few go into a temporary file as they are
+// passed, and from there into the saved file. They come back into memory
+// only when something reads or changes them afterwards.
+//
 // Every part of the package is kept as it was read, except the workbook
 // part (defined names, content type), the worksheets (cells, rows, merged
 // ranges, conditional formats, validations, hyperlinks, formulas) and the
@@ -69,6 +74,10 @@ public:
     // The workbook as the bytes of an .xlsx file (a template becomes an
     // ordinary workbook).
     std::string saveToBytes();
+    // The same written into a file open for writing at its start, as the
+    // parts are compressed (throws SpreadsheetError when a write fails;
+    // what was written then stays in the file).
+    void saveToDescriptor(int fd);
 
 private:
     struct Impl;

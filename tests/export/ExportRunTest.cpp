@@ -100,7 +100,7 @@ TEST_F(ExportRun, ARowWithoutIdentifierIsSkippedAndTheRunningNumberStaysGapFree)
     ASSERT_EQ(list()->itemCount(), 4);
     ASSERT_EQ(list()->itemSubItem(2, 6), "0");
 
-    TExportForm window(form.get());
+    TExportForm window(form.get(), *form);
     window.setBase(form->m_pBase.get());
     window.Run();
     EXPECT_EQ(window.ProgressBar1->minimum(), 0);
@@ -118,10 +118,43 @@ TEST_F(ExportRun, ARowWithoutIdentifierIsSkippedAndTheRunningNumberStaysGapFree)
     EXPECT_EQ(valueOf(book, "N", 3), "");
 }
 
+TEST_F(ExportRun, TheFormExportsWhatItsSourceNamesInTheSourcesOrder)
+{
+    enterQuestionnaires({"70", "71", "72"});
+    // Not the main window: another database name and the list backwards,
+    // with a row without questionnaire in the middle.
+    struct Source : IExportSource {
+        std::string folder;
+        std::vector<int32_t> ids;
+        std::string exportDatabaseName() const override { return "/базы/другая.dbf"; }
+        std::string exportBaseFolder() const override { return folder; }
+        int exportRowCount() const override { return static_cast<int>(ids.size()); }
+        int32_t exportRowId(int row) const override { return ids.at(static_cast<size_t>(row)); }
+    } source;
+    source.folder = form->m_strAppFolder;
+    for (int i = list()->itemCount() - 1; i >= 0; --i) {
+        source.ids.push_back(std::stoi(list()->itemSubItem(i, 6)));
+        if (i == 1)
+            source.ids.push_back(0);
+    }
+
+    TExportForm window(form.get(), source);
+    window.setBase(form->m_pBase.get());
+    window.Run();
+    EXPECT_EQ(window.ProgressBar1->maximum(), 3);
+    xlsxtest::Book book = shownBook();
+    EXPECT_EQ(valueOf(book, "BaseName"), "/базы/другая.dbf");
+    EXPECT_EQ(valueOf(book, "NUMBER", 0), "103");
+    EXPECT_EQ(valueOf(book, "NUMBER", 1), "102");
+    EXPECT_EQ(valueOf(book, "NUMBER", 2), "101");
+    EXPECT_EQ(valueOf(book, "N", 2), "3");
+    EXPECT_EQ(valueOf(book, "N", 3), "");
+}
+
 TEST_F(ExportRun, WithOneQuestionnaireTheProgressBarEndsAtZero)
 {
     enterQuestionnaires({"70"});
-    TExportForm window(form.get());
+    TExportForm window(form.get(), *form);
     EXPECT_EQ(window.windowTitle(), "Пожайлуста подождите...");
     EXPECT_EQ(window.CancelButton->text(), "Отмена");
     EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
@@ -135,7 +168,7 @@ TEST_F(ExportRun, CancelLetsTheQuestionnaireInProgressCompleteThenDiscardsTheWor
 {
     enterQuestionnaires({"70", "71", "72"});
     ScopedEnv click("SONARIS_TESTEXPORT_CLICK", "CancelButton");
-    TExportForm window(form.get());
+    TExportForm window(form.get(), *form);
     window.setBase(form->m_pBase.get());
     window.Run();
     EXPECT_TRUE(window.isCancelled());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "SampleWorkbook.h"
 #include "TempFolder.h"
@@ -242,4 +243,137 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirName)
         EXPECT_NE(message.find(c.message), std::string::npos) << c.path << ": " << message;
         EXPECT_NE(message.find(c.path), std::string::npos) << message;
     }
+}
+
+namespace {
+
+// Rows written as the export writes them: a row inserted below the data
+// row, then values into the row above it, `count` times from row 2 of the
+// sample's first sheet. The texts are long enough that a few thousand rows
+// pass through the temporary file of written-out rows.
+void writeRun(Workbook& book, int count, int from = 0)
+{
+    for (int i = from; i < from + count; ++i) {
+        book.insertRow(0, 3 + i);
+        book.setNumber(0, 2 + i, 1, i + 1);
+        book.setText(0, 2 + i, 2, "строка " + std::to_string(i) + std::string(200, 'x'));
+    }
+}
+
+// The sheet after `count` rows of writeRun: every row's values and the
+// formats its row took, and what stood below moved down.
+void expectRun(const Book& out, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string r = std::to_string(2 + i);
+        ASSERT_EQ(out.text("A" + r), std::to_string(i + 1)) << r;
+        ASSERT_EQ(out.text("B" + r), "строка " + std::to_string(i) + std::string(200, 'x')) << r;
+        ASSERT_EQ(out.cell("B" + r).style, "4") << r;
+        ASSERT_EQ(out.sheets[0].rows.at(2 + i).at("ht"), "20") << r;
+    }
+    std::vector<int> order;
+    for (int r = 1; r <= 2 + count; ++r)
+        order.push_back(r);
+    order.push_back(4 + count);
+    order.push_back(6 + count);
+    EXPECT_EQ(out.sheets[0].rowOrder, order);
+    const std::string total = std::to_string(4 + count);
+    const std::string note = std::to_string(6 + count);
+    EXPECT_EQ(out.text("A" + total), "Итого");
+    EXPECT_EQ(out.cell("B" + total).formula, "SUM(B2:B" + std::to_string(3 + count) + ")");
+    EXPECT_EQ(out.text("A" + note), "Примечание");
+    EXPECT_EQ(out.names.at("Total"), "Данные!$B$" + total);
+    EXPECT_EQ(out.names.at("_xlnm.Print_Area"), "Данные!$A$1:$C$" + note);
+    EXPECT_EQ(out.cell("A1", 1).formula, "Данные!B" + total + "*2");
+    EXPECT_NE(out.sheets[0].xml.find("<mergeCell ref=\"A" + note + ":C" + note + "\"/>"), std::string::npos);
+    EXPECT_NE(out.sheets[0].xml.find("<dimension ref=\"A1:C" + note + "\"/>"), std::string::npos);
+}
+
+} // namespace
+
+TEST_F(WorkbookTest, ALongRunOfInsertedRowsIsSavedWholeAndNamesFollowItAsItGrows)
+{
+    Workbook book(makeTemplate(sampleParts()));
+    const int count = 6000;
+    for (int i = 0; i < count; ++i) {
+        writeRun(book, 1, i);
+        if (i % 1000 == 999) {
+            EXPECT_EQ(book.namedRange("Total", 0).first.row, 5 + i);
+            EXPECT_EQ(book.namedRange("Row2", 0).last.row, 2);
+            EXPECT_EQ(book.namedRange("N", 0).first.row, 2);
+        }
+    }
+    expectRun(saved(book), count);
+    // Saving took nothing away: the run goes on and is saved again.
+    writeRun(book, 100, count);
+    expectRun(saved(book), count + 100);
+}
+
+TEST_F(WorkbookTest, RowsOfALongRunComeBackWhenTheyAreChangedOrMoved)
+{
+    const int count = 3000;  // the checks name its last row's text
+    const struct {
+        const char* what;
+        std::function<void(Workbook&)> change;
+        std::function<void(const Book&)> check;
+    } cases[] = {
+        {"a value into an early row",
+         [](Workbook& b) { b.setText(0, 12, 2, "заменено"); },
+         [&](const Book& out) {
+             EXPECT_EQ(out.text("B12"), "заменено");
+             EXPECT_EQ(out.text("A12"), "11");
+             EXPECT_EQ(out.text("B13"), "строка 11" + std::string(200, 'x'));
+             EXPECT_EQ(out.text("A" + std::to_string(4 + count)), "Итого");
+             EXPECT_EQ(out.text("B" + std::to_string(1 + count)), "строка 2999" + std::string(200, 'x'));
+         }},
+        {"a row inserted above the run",
+         [](Workbook& b) { b.insertRow(0, 3); },
+         [&](const Book& out) {
+             EXPECT_EQ(out.text("A2"), "1");
+             EXPECT_EQ(out.text("A3"), "");
+             EXPECT_EQ(out.text("A4"), "2");
+             EXPECT_EQ(out.text("A" + std::to_string(2 + count)), std::to_string(count));
+             EXPECT_EQ(out.text("B" + std::to_string(2 + count)), "строка 2999" + std::string(200, 'x'));
+             EXPECT_EQ(out.text("A" + std::to_string(5 + count)), "Итого");
+             EXPECT_EQ(out.names.at("Total"), "Данные!$B$" + std::to_string(5 + count));
+         }},
+        {"a row inserted on the other sheet",
+         [](Workbook& b) { b.insertRow(1, 1); },
+         [&](const Book& out) {
+             EXPECT_EQ(out.text("A" + std::to_string(1 + count)), std::to_string(count));
+             EXPECT_EQ(out.text("B" + std::to_string(1 + count)), "строка 2999" + std::string(200, 'x'));
+             EXPECT_EQ(out.cell("A2", 1).formula, "Данные!B" + std::to_string(4 + count) + "*2");
+             EXPECT_EQ(out.names.at("Local"), "Итоги!$A$2");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workbook book(makeTemplate(sampleParts()));
+        writeRun(book, count);
+        c.change(book);
+        const Book out = saved(book);
+        c.check(out);
+    }
+}
+
+TEST_F(WorkbookTest, NamesPushedPastTheLastRowByARunReadAsTheSheetWouldShowThem)
+{
+    std::string workbook = SampleWorkbookXml;
+    const std::string extra = R"(<definedName name="Near">Данные!$A$1048575</definedName>)"
+                              R"(<definedName name="Span">Данные!$A$5:$A$1048575</definedName>)";
+    workbook.insert(workbook.find("</definedNames>"), extra);
+    Workbook book(makeTemplate(withPart(sampleParts(), "xl/workbook.xml", workbook)));
+    book.insertRow(0, 3);
+    EXPECT_EQ(book.namedRange("Near", 0).first.row, plat::SpreadsheetMaxRow);
+    book.insertRow(0, 4);
+    const std::string message = errorOf([&] { book.namedRange("Near", 0); });
+    EXPECT_NE(message.find("имя «Near» указывает не на ячейки листа (Данные!#REF!)"), std::string::npos) << message;
+    const plat::CellRange span = book.namedRange("Span", 0);
+    EXPECT_EQ(span.first.row, 7);
+    EXPECT_EQ(span.last.row, plat::SpreadsheetMaxRow);
+    book.insertRow(0, 5);  // the run goes on after the names were read
+    Book out = saved(book);
+    EXPECT_EQ(out.names.at("Near"), "Данные!#REF!");
+    EXPECT_EQ(out.names.at("Span"), "Данные!$A$8:$A$1048576");
+    EXPECT_EQ(out.names.at("Total"), "Данные!$B$7");
 }
