@@ -255,32 +255,13 @@ bool StringZipSink::replace(uint64_t offset, const char* data, size_t size)
     return true;
 }
 
-bool FileZipSink::append(const char* data, size_t size)
-{
-    while (size) {
-        const ssize_t n = ::pwrite(m_fd, data, size, static_cast<off_t>(m_written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-        m_written += static_cast<uint64_t>(n);
-    }
-    return true;
-}
+namespace {
 
-bool FileZipSink::replace(uint64_t offset, const char* data, size_t size)
+// Writes all the bytes at the offset; false with errno set when it fails.
+bool writeAt(int fd, const char* data, size_t size, uint64_t offset)
 {
-    if (offset + size > m_written) {
-        errno = EINVAL;
-        return false;
-    }
     while (size) {
-        const ssize_t n = ::pwrite(m_fd, data, size, static_cast<off_t>(offset));
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -293,6 +274,25 @@ bool FileZipSink::replace(uint64_t offset, const char* data, size_t size)
         offset += static_cast<uint64_t>(n);
     }
     return true;
+}
+
+} // namespace
+
+bool FileZipSink::append(const char* data, size_t size)
+{
+    if (!writeAt(m_fd, data, size, m_written))
+        return false;
+    m_written += size;
+    return true;
+}
+
+bool FileZipSink::replace(uint64_t offset, const char* data, size_t size)
+{
+    if (offset + size > m_written) {
+        errno = EINVAL;
+        return false;
+    }
+    return writeAt(m_fd, data, size, offset);
 }
 
 } // namespace plat
