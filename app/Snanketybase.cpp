@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 
 #include "Definitions.h"
 #include "platform/com/Com.h"
@@ -24,6 +26,9 @@ const char* const kWeekendColumns[6] = {"WENDVHARD", "WENDHARD", "WENDNORMAL", "
 const std::string kWriteErrorMessage =
     "Произошла ошибка записи в базу данных!\n\nЕсли эта ошибка будет проявляться в дальнейшем, "
     "пожайлуста, сообщите о ней разработчикам.";
+const std::string kNoFreeIdMessage =
+    "Анкету нельзя сохранить: в базе данных нет свободного номера для новой анкеты "
+    "(наибольший номер уже занят).\n\nСоздайте новую базу данных для следующих анкет.";
 const std::string kErrorLog = "Error.log";
 
 std::string frequencyColumn(int n) { return "Q" + std::to_string(n) + "F"; }
@@ -217,8 +222,17 @@ bool TSNAnketyBase::Insert(ISNAnkety* ankety)
     q.close();
     q.setSql("select max(ID) from " + tableInSql());
     q.open();
-    const int32_t id = q.field(0).asInteger() + 1;
+    // The next ID must exist: after a row with the largest integer (a
+    // table from elsewhere) there is none, and a wrapped one would make
+    // two patients share an ID.
+    const double next = std::nearbyint(q.field(0).asFloat()) + 1;
     q.close();
+    if (!(next >= double(INT32_MIN) && next <= double(INT32_MAX))) {
+        ReportWriteError("The largest ID of table '" + m_strTable + "' leaves no next ID for a new questionnaire.",
+                         std::string(), kNoFreeIdMessage);
+        return false;
+    }
+    const int32_t id = int32_t(next);
     q.setSql("select * from " + tableInSql());
     q.open();
     q.append();
@@ -360,6 +374,11 @@ bool TSNAnketyBase::CreateTable(std::string name)
 
 void TSNAnketyBase::ReportWriteError(const std::string& message, const std::string& command)
 {
+    ReportWriteError(message, command, kWriteErrorMessage);
+}
+
+void TSNAnketyBase::ReportWriteError(const std::string& message, const std::string& command, const std::string& box)
+{
     std::string log;
     log += command.empty() ? "Ошибка при записи информации о новой анкете\r\n"
                            : "Ошибка при обновлении информации об анкете\r\n";
@@ -369,5 +388,5 @@ void TSNAnketyBase::ReportWriteError(const std::string& message, const std::stri
         log += "Команда - " + command + "\r\n";
     // The box is shown even when the log cannot be written.
     plat::replaceFile(kErrorLog, plat::utf8ToCp1251(log));
-    plat::messageBox(m_pOwner.data(), kWriteErrorMessage, g_AppTitle, plat::MB_ICONERROR | plat::MB_OK);
+    plat::messageBox(m_pOwner.data(), box, g_AppTitle, plat::MB_ICONERROR | plat::MB_OK);
 }

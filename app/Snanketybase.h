@@ -7,7 +7,9 @@
 //
 // A refused insert or update writes "Error.log" in the current folder
 // (Windows-1251, CR LF; only the latest failure) and shows the error box
-// ("Сонарис", stop icon, OK) owned by the window given to setOwner.
+// ("Сонарис", stop icon, OK) owned by the window given to setOwner. An
+// insert is refused the same way, with a box of its own, when the table's
+// largest ID leaves no next one.
 #include <QPointer>
 #include <cstdint>
 #include <memory>
@@ -55,6 +57,8 @@ private:
     std::string tableInSql() const;
     // Error.log and the error box of a refused write; command empty for an insert.
     void ReportWriteError(const std::string& message, const std::string& command);
+    // The same with the box's own text.
+    void ReportWriteError(const std::string& message, const std::string& command, const std::string& box);
 
     std::string m_strFolder;
     std::string m_strTable;

@@ -114,7 +114,7 @@ bool parseDateText(std::string_view text, TDateTime& value)
 
 std::string columnOf(const Field& f, std::string_view table)
 {
-    return "column " + f.name + " of table '" + std::string(table) + "'";
+    return "column " + dbf::shown(f.name) + " of table '" + dbf::shown(table) + "'";
 }
 
 // Text into a column of any type.
@@ -134,21 +134,21 @@ void encodeText(const std::string& text, const Field& f, char* out, std::string_
     case 'F': {
         double v = 0;
         if (!parseNumberText(text, v))
-            throw DbValueError("'" + text + "' is not a number and cannot be stored in the " + columnOf(f, table) + ".");
+            throw DbValueError("'" + dbf::shown(text) + "' is not a number and cannot be stored in the " + columnOf(f, table) + ".");
         dbf::encodeNumber(v, f, out, ctx);
         return;
     }
     case 'D': {
         TDateTime v = 0;
         if (!parseDateText(text, v))
-            throw DbValueError("'" + text + "' is not a date and cannot be stored in the " + columnOf(f, table) + ".");
+            throw DbValueError("'" + dbf::shown(text) + "' is not a date and cannot be stored in the " + columnOf(f, table) + ".");
         dbf::encodeDate(v, f, out, ctx);
         return;
     }
     default: {
         bool b = false;
         if (!dbf::decodeLogical(trim(text), b))
-            throw DbValueError("'" + text + "' is not a logical value for the " + columnOf(f, table) + ".");
+            throw DbValueError("'" + dbf::shown(text) + "' is not a logical value for the " + columnOf(f, table) + ".");
         dbf::encodeLogical(b, f, out);
     }
     }
@@ -217,7 +217,7 @@ struct Match {
             raw = raw.substr(0, end);
             if (raw.size() == text.size() && std::memcmp(raw.data(), text.data(), raw.size()) == 0)
                 return true;
-            std::string value = dbf::decodeChar(raw);
+            std::string value = dbf::decodeChar(raw, *field->encoding);
             return value == text || sameText(value, text);
         }
         case 'L': {
@@ -1202,12 +1202,12 @@ double numericValue(const FieldAccess& a, bool dateText)
     double v = 0;
     switch (a.field.type) {
     case 'C': {
-        std::string text = dbf::decodeChar(a.raw);
+        std::string text = dbf::decodeChar(a.raw, *a.field.encoding);
         if (trim(text).empty())
             return 0;
         bool ok = dateText ? tryStrToDateTime(text, v) : parseNumberText(text, v);
         if (!ok)
-            throw DbValueError("'" + text + "' in the " + columnOf(a.field, a.table) + " is not a "
+            throw DbValueError("'" + dbf::shown(text) + "' in the " + columnOf(a.field, a.table) + " is not a "
                                + (dateText ? "date." : "number."));
         return v;
     }
@@ -1228,7 +1228,7 @@ int32_t DbField::asInteger() const
 {
     FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
     int32_t i = 0;
-    if (a.field.type == 'C' && tryStrToInt(dbf::decodeChar(a.raw), i))
+    if (a.field.type == 'C' && tryStrToInt(dbf::decodeChar(a.raw, *a.field.encoding), i))
         return i;
     return roundToInt(numericValue(a, false), a.field, a.table);
 }
@@ -1244,7 +1244,7 @@ std::string DbField::asString() const
     dbf::Context ctx{a.table, a.field.name};
     switch (a.field.type) {
     case 'C':
-        return dbf::decodeChar(a.raw);
+        return dbf::decodeChar(a.raw, *a.field.encoding);
     case 'D': {
         TDateTime v = 0;
         return dbf::decodeDate(a.raw, v, ctx) ? dateToStr(v) : std::string();

@@ -12,7 +12,9 @@
 //   quotes: [my table], "my table" (dbQuoteName makes that form); letters
 //   of any alphabet, digits, ".", "-" and "_" need no quotes.
 //   Texts are stored in Windows-1251 (language driver 0xC9) and are UTF-8
-//   in memory. Deleted rows stay in the file, marked, and are never seen.
+//   in memory; a table made elsewhere with language driver 0 or 0x57 is
+//   read and written in the code page its ".cpg" file names, if any.
+//   Deleted rows stay in the file, marked, and are never seen.
 //
 // Statements (keywords in any case; a statement may be given as several
 // lines, a line break counts as a blank; an optional ";" at the end):
@@ -40,7 +42,9 @@
 //   NUMBER   a double, stored as its shortest round-trip decimal text in an
 //            N(24,15) field: a value written and read back is the same
 //            double bit for bit (a float widened to double comes back as
-//            the same float). Read as integer: rounded to the nearest,
+//            the same float). A narrower number column of a table made
+//            elsewhere gets the value rounded to its decimals. Read as
+//            integer: rounded to the nearest,
 //            halves to even. Read as text: the shortest decimal text with
 //            the system's decimal separator.
 //   DATE     a calendar day (the time of day is dropped), day 0 =

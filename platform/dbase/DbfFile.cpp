@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/Convert.h"
+#include "platform/core/Utf8Codec.h"
 #include "platform/dbase/Database.h"
 
 namespace plat::dbf {
@@ -49,7 +51,7 @@ std::string sysError(int err) { return std::strerror(err); }
 
 std::string where(std::string_view table, std::string_view path)
 {
-    return "table '" + std::string(table) + "' (" + std::string(path) + ")";
+    return "table '" + shown(table) + "' (" + shown(path) + ")";
 }
 
 [[noreturn]] void damaged(const TableFile& f, const std::string& cause)
@@ -59,7 +61,7 @@ std::string where(std::string_view table, std::string_view path)
 
 std::string columnOf(const Context& ctx)
 {
-    return "column " + std::string(ctx.column) + " of table '" + std::string(ctx.table) + "'";
+    return "column " + shown(ctx.column) + " of table '" + shown(ctx.table) + "'";
 }
 
 bool languageDriverSupported(uint8_t id)
@@ -67,6 +69,41 @@ bool languageDriverSupported(uint8_t id)
     // 0xC9: Russian Windows (1251); 0x57: the Windows ANSI code page, which
     // is 1251 on the machines these tables come from; 0: not recorded.
     return id == kLanguageDriver1251 || id == 0x57 || id == 0x00;
+}
+
+constexpr const char* kReadableCodePages =
+    "this program reads Windows-1251 tables and tables whose .cpg file names UTF-8 or a single-byte code page";
+
+// A ".cpg" file holds the name of a code page; anything longer is not one.
+constexpr off_t kMaxCpgSize = 256;
+
+// Opens a file of the table folder for reading without waiting on a pipe
+// or a device: -1 with errno, or ENODEV when it is not a plain file.
+int openPlainFile(const std::string& path, int flags)
+{
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ENODEV;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The ".cpg" file beside a table file ("t.dbf" -> "t.cpg", any letter case).
+std::string cpgPath(const std::string& tablePath)
+{
+    size_t slash = tablePath.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : tablePath.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? tablePath : tablePath.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return std::string();
+    return findTableFile(folder.empty() ? "." : folder, name.substr(0, dot) + ".cpg");
 }
 
 CrashPointHandler g_crashHandler = nullptr;
@@ -119,19 +156,41 @@ bool Layout::sameColumns(const Layout& other) const
 
 // ---- values -------------------------------------------------------------
 
+std::string shown(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    size_t pos = 0;
+    while (pos < raw.size()) {
+        size_t start = pos;
+        char32_t cp = 0;
+        bool ok = detail::decodeUtf8(raw, pos, cp);
+        if (ok && cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) {
+            out.append(raw.data() + start, pos - start);
+            continue;
+        }
+        for (size_t i = start; i < pos; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", unsigned(uint8_t(raw[i])));
+            out += code;
+        }
+    }
+    return out;
+}
+
 bool isBlank(std::string_view raw)
 {
     return std::all_of(raw.begin(), raw.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
-std::string decodeChar(std::string_view raw)
+std::string decodeChar(std::string_view raw, const TextEncoding& encoding)
 {
     size_t end = raw.size();
     while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\0'))
         --end;
     raw = raw.substr(0, end);
     bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return uint8_t(c) < 0x80; });
-    return ascii ? std::string(raw) : cp1251ToUtf8(raw);
+    return ascii ? std::string(raw) : encoding.decode(raw);
 }
 
 bool decodeNumber(std::string_view raw, double& value, const Context& ctx)
@@ -161,7 +220,7 @@ bool decodeNumber(std::string_view raw, double& value, const Context& ctx)
         ok = r.ec == std::errc() && r.ptr == text + n && std::isfinite(value);
     }
     if (!ok)
-        throw DbValueError("The " + columnOf(ctx) + " holds '" + std::string(raw.substr(b, e - b))
+        throw DbValueError("The " + columnOf(ctx) + " holds '" + shown(raw.substr(b, e - b))
                            + "', which is not a number.");
     return true;
 }
@@ -182,7 +241,7 @@ bool decodeDate(std::string_view raw, TDateTime& value, const Context& ctx)
         if (tryEncodeDate(num(0, 4), num(4, 2), num(6, 2), value))
             return true;
     }
-    throw DbValueError("The " + columnOf(ctx) + " holds '" + decodeChar(raw) + "', which is not a date.");
+    throw DbValueError("The " + columnOf(ctx) + " holds '" + shown(raw) + "', which is not a date.");
 }
 
 bool decodeLogical(std::string_view raw, bool& value)
@@ -209,36 +268,63 @@ void encodeChar(std::string_view utf8, const Field& field, char* out, const Cont
     std::string converted;
     std::string_view bytes = utf8;
     if (!ascii) {
-        converted = utf8ToCp1251(utf8);
-        // A character without a Windows-1251 form comes back as '?'.
-        if (std::count(converted.begin(), converted.end(), '?') != std::count(utf8.begin(), utf8.end(), '?'))
-            throw DbValueError("The text for " + columnOf(ctx)
-                               + " holds a character that the table's code page (Windows-1251) cannot store: '"
-                               + std::string(utf8) + "'.");
+        // A table is written only in its own code page.
+        if (!field.encoding->encode(utf8, converted))
+            throw DbValueError("The text for " + columnOf(ctx) + " holds a character that the table's code page ("
+                               + field.encoding->name() + ") cannot store: '" + shown(utf8) + "'.");
         bytes = converted;
     }
     if (bytes.size() > field.width)
         throw DbValueError("The text for " + columnOf(ctx) + " is " + std::to_string(bytes.size())
                            + " characters long; the column holds at most " + std::to_string(field.width)
-                           + ": '" + std::string(utf8) + "'.");
+                           + ": '" + shown(utf8) + "'.");
     std::memcpy(out, bytes.data(), bytes.size());
     std::memset(out + bytes.size(), ' ', field.width - bytes.size());
 }
+
+namespace {
+
+// A number as it was given: a float widened to double shows as the float.
+std::string typedValue(double value)
+{
+    char text[64];
+    std::to_chars_result r;
+    float narrow = float(value);
+    if (std::fabs(value) <= 3.4e38 && double(narrow) == value)
+        r = std::to_chars(text, text + sizeof text, narrow);
+    else
+        r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ec == std::errc() ? size_t(r.ptr - text) : 0);
+}
+
+} // namespace
 
 void encodeNumber(double value, const Field& field, char* out, const Context& ctx)
 {
     if (!std::isfinite(value))
         throw DbValueError("The " + columnOf(ctx) + " cannot hold the value " + std::to_string(value) + ".");
-    char text[64];
-    auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    size_t n = r.ec == std::errc() ? size_t(r.ptr - text) : sizeof text;
-    if (n > field.width) {
-        r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-        n = size_t(r.ptr - text);
+    // The engine's own columns hold the shortest text that reads back as
+    // the same double (in exponent form when that is what fits); a column
+    // made elsewhere gets the value rounded to its decimals, as other dBase
+    // writers do, and to fewer when the whole part needs the room.
+    char text[400];
+    size_t n = sizeof text;
+    if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)) {
+        auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+        n = r.ec == std::errc() ? size_t(r.ptr - text) : sizeof text;
+        if (n > field.width) {
+            r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+            n = size_t(r.ptr - text);
+        }
+    } else {
+        for (int decimals = int(std::min<uint32_t>(field.decimals, 30)); n > field.width && decimals >= 0; --decimals) {
+            auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+            n = r.ec == std::errc() ? size_t(r.ptr - text) : sizeof text;
+        }
     }
     if (n > field.width)
-        throw DbValueError("The value " + std::string(text, n) + " does not fit the " + columnOf(ctx) + " ("
-                           + std::to_string(field.width) + " characters).");
+        throw DbValueError("The value " + typedValue(value) + " does not fit the " + columnOf(ctx) + " ("
+                           + std::to_string(field.width) + " characters" + (field.decimals ? ", " + std::to_string(field.decimals) + " after the point" : "") + ").");
     std::memset(out, ' ', field.width - n);
     std::memcpy(out + field.width - n, text, n);
 }
@@ -268,17 +354,14 @@ void encodeLogical(bool value, const Field& field, char* out)
 TableFile::TableFile(std::string path, std::string table, bool forWrite)
     : m_path(std::move(path)), m_table(std::move(table))
 {
-    m_fd = ::open(m_path.c_str(), (forWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Never waits on a pipe or a device put in the table's place.
+    m_fd = openPlainFile(m_path, forWrite ? O_RDWR : O_RDONLY);
     if (m_fd < 0) {
         int err = errno;
+        if (err == ENODEV)
+            throw DbFileError("Cannot open " + where(m_table, m_path) + ": it is not a file.");
         throw DbFileError("Cannot open " + where(m_table, m_path) + (forWrite ? " for writing" : "") + ": "
                           + sysError(err) + ".");
-    }
-    struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        throw DbFileError("Cannot open " + where(m_table, m_path) + ": it is not a file.");
     }
 }
 
@@ -332,8 +415,10 @@ void TableFile::readHeader()
         char id[8];
         std::snprintf(id, sizeof id, "0x%02X", layout.languageDriver);
         throw DbFileError("The file of " + where(m_table, m_path) + " uses the code page of language driver "
-                          + id + "; only Windows-1251 tables can be read.");
+                          + id + "; " + kReadableCodePages + ".");
     }
+    if (layout.languageDriver != kLanguageDriver1251)
+        layout.encoding = cpgEncoding();
     std::vector<unsigned char> header(layout.headerLength);
     preadAll(m_fd, reinterpret_cast<char*>(header.data()), header.size(), 0, *this);
     uint32_t pos = kHeaderSize;
@@ -351,7 +436,8 @@ void TableFile::readHeader()
             rawName.remove_suffix(1);
         if (rawName.empty())
             damaged(*this, "a column has no name");
-        f.name = decodeChar(rawName);
+        f.name = decodeChar(rawName, *layout.encoding);
+        f.encoding = layout.encoding;
         f.key = nameKey(f.name);
         f.type = char(d[11]);
         f.width = d[16];
@@ -362,18 +448,18 @@ void TableFile::readHeader()
         case 'N':
         case 'F':
             if (f.width == 0)
-                damaged(*this, "column " + f.name + " has no width");
+                damaged(*this, "column " + shown(f.name) + " has no width");
             break;
         case 'D':
             if (f.width != 8)
-                damaged(*this, "date column " + f.name + " is not 8 characters wide");
+                damaged(*this, "date column " + shown(f.name) + " is not 8 characters wide");
             break;
         case 'L':
             if (f.width != 1)
-                damaged(*this, "logical column " + f.name + " is not 1 character wide");
+                damaged(*this, "logical column " + shown(f.name) + " is not 1 character wide");
             break;
         default:
-            throw DbFileError("The " + where(m_table, m_path) + " has column " + f.name + " of type '"
+            throw DbFileError("The " + where(m_table, m_path) + " has column " + shown(f.name) + " of type '"
                               + std::string(1, f.type > 32 && f.type < 127 ? f.type : '?')
                               + "', which this program cannot read.");
         }
@@ -396,6 +482,33 @@ void TableFile::readHeader()
     m_layout = std::move(layout);
     m_rowCount = rows;
     m_changeCounter = get32(head + 16);
+}
+
+const TextEncoding* TableFile::cpgEncoding() const
+{
+    std::string path = cpgPath(m_path);
+    if (path.empty())
+        return &TextEncoding::windows1251();
+    int fd = openPlainFile(path, O_RDONLY);
+    std::string name;
+    bool read = fd >= 0;
+    if (read) {
+        char buffer[kMaxCpgSize + 1];
+        ssize_t n;
+        do
+            n = ::read(fd, buffer, sizeof buffer);
+        while (n < 0 && errno == EINTR);
+        read = n >= 0 && n <= kMaxCpgSize;
+        if (read)
+            name.assign(buffer, size_t(n));
+        ::close(fd);
+    }
+    const TextEncoding* encoding = read ? TextEncoding::find(name) : nullptr;
+    if (!encoding)
+        throw DbFileError("The file of " + where(m_table, m_path) + " uses the code page "
+                          + (read ? "'" + shown(name) + "'" : "that cannot be read") + " named in " + shown(path)
+                          + "; " + kReadableCodePages + ".");
+    return encoding;
 }
 
 Stamp TableFile::stamp() const
@@ -549,23 +662,24 @@ namespace {
 constexpr char kJournalMagic[8] = {'S', 'N', 'R', 'S', 'J', 'N', 'L', '1'};
 constexpr size_t kJournalHead = 8 + 8 + 8 + 4;
 
-uint64_t fnv1a(const char* data, size_t size)
+} // namespace
+
+uint64_t journalChecksum(std::string_view bytes)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= uint8_t(data[i]);
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (char c : bytes) {
+        h ^= uint8_t(c);
         h *= 1099511628211ull;
     }
     return h;
 }
 
-} // namespace
-
 std::string journalPath(const std::string& tablePath) { return tablePath + "-journal"; }
 
 bool journalExists(const std::string& tablePath)
 {
-    return ::access(journalPath(tablePath).c_str(), F_OK) == 0;
+    struct stat st {};
+    return ::lstat(journalPath(tablePath).c_str(), &st) == 0;
 }
 
 void Journal::save(uint64_t offset, size_t size)
@@ -589,9 +703,10 @@ void Journal::commitToDisk()
     out.push_back(char(uint8_t(m_count >> 16)));
     out.push_back(char(uint8_t(m_count >> 24)));
     out += m_entries;
-    put64(out, fnv1a(out.data(), out.size()));
+    put64(out, journalChecksum(out));
     std::string path = journalPath(m_file.path());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A new file only: never through a link planted under the journal's name.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         throw DbFileError("Cannot write the journal " + path + " of table '" + m_file.table() + "': "
                           + sysError(errno) + ".");
@@ -622,55 +737,109 @@ void Journal::finish()
                           + sysError(errno) + "; the change will be undone when the table is next opened.");
 }
 
+namespace {
+
+// Moves a journal that cannot be applied out of the way, so that the
+// table opens again, and says so once.
+[[noreturn]] void setAside(const TableFile& file, const std::string& path, const std::string& reason)
+{
+    std::string target;
+    bool moved = false;
+    for (int n = 1; n <= 100 && !moved; ++n) {
+        target = path + ".unapplied" + (n > 1 ? "-" + std::to_string(n) : std::string());
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0)
+            continue;
+        moved = ::rename(path.c_str(), target.c_str()) == 0;
+        if (!moved)
+            break;
+    }
+    if (!moved)
+        throw DbFileError("The journal " + shown(path) + " of table '" + shown(file.table()) + "' cannot be applied ("
+                          + reason + ") and cannot be set aside: " + sysError(errno)
+                          + "; move it away by hand.");
+    throw DbFileError("The journal " + shown(path) + " of table '" + shown(file.table()) + "' could not be applied ("
+                      + reason + "); it was set aside as " + shown(target)
+                      + ". The change that was under way when a program stopped may be left half done.");
+}
+
+} // namespace
+
 void recoverJournal(const TableFile& file)
 {
     std::string path = journalPath(file.path());
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    struct stat ls {};
+    if (::lstat(path.c_str(), &ls) != 0)
         return;
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (!S_ISREG(ls.st_mode))
+        setAside(file, path, "it is not a file");
+    Stamp s = file.stamp();
+    // What a writer of this table can have saved: every row once, with the
+    // entry heads, and the header state.
+    uint64_t cap = 9 * uint64_t(s.size) + (1u << 20);
+    if (uint64_t(ls.st_size) > cap)
+        setAside(file, path, "it is larger than any journal of this table");
+    int fd = openPlainFile(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return;
+        if (errno == ENODEV || errno == ELOOP)
+            setAside(file, path, "it is not a file");
+        throw DbFileError("Cannot read the journal " + shown(path) + " of table '" + shown(file.table()) + "': "
+                          + sysError(errno) + ".");
+    }
+    std::string data(size_t(ls.st_size), '\0');
+    size_t got = 0;
+    while (got < data.size()) {
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        data.append(buffer, size_t(n));
+        got += size_t(n);
     }
     ::close(fd);
-    Stamp s = file.stamp();
+    data.resize(got);
     const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-    bool valid = data.size() >= kJournalHead + 8 && std::memcmp(data.data(), kJournalMagic, 8) == 0
-        && get64(p + data.size() - 8) == fnv1a(data.data(), data.size() - 8) && get64(p + 8) == uint64_t(s.device)
-        && get64(p + 16) == uint64_t(s.inode);
+    // A journal cut short or not ours to read: its writer died before it
+    // touched the table.
+    bool complete = data.size() >= kJournalHead + 8 && std::memcmp(data.data(), kJournalMagic, 8) == 0
+        && get64(p + data.size() - 8) == journalChecksum(std::string_view(data).substr(0, data.size() - 8));
+    if (!complete) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            throw DbFileError("Cannot remove the journal " + shown(path) + " of table '" + shown(file.table())
+                              + "': " + sysError(errno) + ".");
+        return;
+    }
+    if (get64(p + 8) != uint64_t(s.device) || get64(p + 16) != uint64_t(s.inode))
+        setAside(file, path, "it was written for another file");
     struct Entry {
         uint64_t offset;
         uint64_t size;
         size_t at;
     };
     std::vector<Entry> entries;
-    if (valid) {
-        uint32_t count = get32(p + 24);
-        size_t pos = kJournalHead;
-        size_t end = data.size() - 8;
-        for (uint32_t i = 0; i < count && valid; ++i) {
-            if (pos + 16 > end) {
-                valid = false;
-                break;
-            }
-            Entry e{get64(p + pos), get64(p + pos + 8), pos + 16};
-            valid = e.size <= end - e.at && e.offset + e.size <= uint64_t(s.size);
-            entries.push_back(e);
-            pos = e.at + e.size;
-        }
-        valid = valid && pos == end;
+    uint32_t count = get32(p + 24);
+    size_t pos = kJournalHead;
+    size_t end = data.size() - 8;
+    const uint64_t tableSize = uint64_t(s.size);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (end - pos < 16)
+            setAside(file, path, "its entries run past its end");
+        Entry e{get64(p + pos), get64(p + pos + 8), pos + 16};
+        if (e.size > end - e.at)
+            setAside(file, path, "its entries run past its end");
+        if (e.offset > tableSize || e.size > tableSize - e.offset)
+            setAside(file, path, "it names bytes outside the table");
+        entries.push_back(e);
+        pos = e.at + size_t(e.size);
     }
-    if (valid)
-        for (const Entry& e : entries)
-            file.writeAt(e.offset, data.data() + e.at, e.size);
+    if (pos != end)
+        setAside(file, path, "it holds more than its entries");
+    for (const Entry& e : entries)
+        file.writeAt(e.offset, data.data() + e.at, size_t(e.size));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw DbFileError("Cannot remove the journal " + path + " of table '" + file.table() + "': "
+        throw DbFileError("Cannot remove the journal " + shown(path) + " of table '" + shown(file.table()) + "': "
                           + sysError(errno) + ".");
 }
 

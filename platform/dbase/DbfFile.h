@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/TextEncoding.h"
 
 namespace plat::dbf {
 
@@ -37,11 +38,15 @@ struct Field {
     uint32_t offset = 0;    // from the start of the row (the deletion flag is byte 0)
     uint32_t width = 0;
     uint32_t decimals = 0;
+    const TextEncoding* encoding = &TextEncoding::windows1251(); // of the table's texts
 };
 
 struct Layout {
     uint8_t version = 0x03;
     uint8_t languageDriver = kLanguageDriver1251;
+    // Windows-1251, or what the table's ".cpg" file names when the
+    // language driver byte does not say (0 or 0x57, as GDAL writes them).
+    const TextEncoding* encoding = &TextEncoding::windows1251();
     uint32_t headerLength = 0;
     uint32_t recordLength = 0;
     std::vector<Field> fields;
@@ -62,8 +67,12 @@ struct Context {                // for messages
     std::string_view column;
 };
 
+// Bytes of a file as they can stand in a message: control bytes (a zero
+// byte among them, which would end the message) written \xNN.
+std::string shown(std::string_view raw);
+
 bool isBlank(std::string_view raw);
-std::string decodeChar(std::string_view raw);                          // trailing blanks dropped
+std::string decodeChar(std::string_view raw, const TextEncoding& encoding); // trailing blanks dropped
 bool decodeNumber(std::string_view raw, double& value, const Context& ctx); // false: empty
 bool decodeDate(std::string_view raw, TDateTime& value, const Context& ctx);
 bool decodeLogical(std::string_view raw, bool& value);
@@ -124,6 +133,7 @@ public:
     }
 
 private:
+    const TextEncoding* cpgEncoding() const;
     std::string m_path;
     std::string m_table;
     int m_fd = -1;
@@ -158,6 +168,8 @@ void completeLayout(std::vector<Field>& fields, std::string_view table);
 // touched).
 
 std::string journalPath(const std::string& tablePath);
+// The checksum that ends a journal, over all the bytes before it.
+uint64_t journalChecksum(std::string_view bytes);
 
 class Journal {
 public:
@@ -172,8 +184,12 @@ private:
 };
 
 // Restores from a journal left by a dead writer (exclusive lock held).
+// A journal cut short is removed (the table was not yet touched); one
+// that belongs to another file, names bytes outside the table or is not a
+// plain file is set aside as "<file>-journal.unapplied" and DbFileError
+// says so, once.
 void recoverJournal(const TableFile& file);
-// True when the table has a journal to recover.
+// True when the table has a journal (or anything under its name) to recover.
 bool journalExists(const std::string& tablePath);
 
 // ---- crash points (tests) ----------------------------------------------

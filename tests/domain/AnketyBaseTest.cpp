@@ -255,6 +255,38 @@ TEST_F(AnketyBase, IdsComeFromTheMaximum)
     EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1, 3, 4}));
 }
 
+TEST_F(AnketyBase, NoInsertPastTheLargestId)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    // A table from elsewhere may already hold the largest IDs.
+    run("update anketa set ID = 2147483646 where ID = 1");
+    TSNAnkety last;
+    fill(last);
+    ASSERT_TRUE(m_base.Insert(&last));
+    EXPECT_EQ(last.getID(), 2147483647);
+
+    testsupport::ScriptedMessageBoxes boxes;
+    TSNAnkety refused;
+    fill(refused, "Петров Пётр");
+    EXPECT_FALSE(m_base.Insert(&refused));
+    EXPECT_EQ(refused.getID(), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find("нет свободного номера"), std::string::npos) << boxes.boxes()[0].text;
+    std::vector<std::string> log = errorLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "Ошибка при записи информации о новой анкете");
+    EXPECT_NE(log[2].find("no next ID"), std::string::npos) << log[2];
+    EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{2147483646, 2147483647}));
+
+    // Nor past an ID beyond the integers, which a table from elsewhere may hold.
+    run("update anketa set ID = 3000000000 where ID = 2147483647");
+    EXPECT_FALSE(m_base.Insert(&refused));
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+}
+
 TEST_F(AnketyBase, UpdateRoundsRealsToTwoDecimalsWhateverTheSeparator)
 {
     for (char separator : {',', '.'}) {

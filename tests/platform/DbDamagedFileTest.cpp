@@ -9,18 +9,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // A table of three rows: header 32 + 4 * 32 + 1 = 161 bytes, rows of
 // 1 + 24 + 20 + 8 + 24 = 77 bytes.
 std::string goodTable(dbtest::Db& db)
@@ -29,7 +17,7 @@ std::string goodTable(dbtest::Db& db)
     db.exec("insert into t values(1, 'Иванов', '01.02.1980', 70.5)");
     db.exec("insert into t values(2, 'Петров', '02.03.1990', 80.25)");
     db.exec("insert into t values(3, 'Сидоров', '03.04.2000', 90)");
-    return readFile(db.folder.file("t.dbf"));
+    return dbtest::readFile(db.folder.file("t.dbf"));
 }
 
 // Reads everything; returns the error text, or "" when all went well.
@@ -80,7 +68,7 @@ TEST(DbDamagedFile, TruncatedFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        writeFile(path, good.substr(0, c.length));
+        dbtest::writeFile(path, good.substr(0, c.length));
         std::string error = readAll(db);
         if (c.readable) {
             EXPECT_EQ(error, "");
@@ -115,7 +103,7 @@ TEST(DbDamagedFile, BrokenHeaders)
         SCOPED_TRACE(c.what);
         std::string bytes = good;
         c.damage(bytes);
-        writeFile(path, bytes);
+        dbtest::writeFile(path, bytes);
         std::string error = readAll(db);
         EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_NE(error.find(c.cause), std::string::npos) << error;
@@ -132,7 +120,7 @@ TEST(DbDamagedFile, GarbageInsideFieldsIsReportedForThatColumn)
     std::string bytes = good;
     bytes.replace(161 + 77 + 1 + 44 + 8, 3, "x.y");   // W of row 2
     bytes.replace(161 + 2 * 77 + 1 + 44, 8, "2024AB01"); // D of row 3
-    writeFile(path, bytes);
+    dbtest::writeFile(path, bytes);
     plat::DbQuery q(&db.connection);
     q.setSql("select * from t");
     q.open();
@@ -165,7 +153,7 @@ TEST(DbDamagedFile, RandomDamageNeverCrashes)
         }
         if (round % 5 == 0)
             bytes.resize(random() % bytes.size());
-        writeFile(path, bytes);
+        dbtest::writeFile(path, bytes);
         std::string error = readAll(db);
         if (!error.empty()) {
             ++refused;

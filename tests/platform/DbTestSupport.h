@@ -1,13 +1,34 @@
 #pragma once
 // Helpers of the table access tests: a connection over a temporary
 // folder, statements in one call, whole results as texts.
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "TempFolder.h"
 #include "platform/dbase/Database.h"
 
 namespace dbtest {
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Rewritten in place rather than truncated first, which makes some file
+// systems flush the file to disk every time.
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    ASSERT_EQ(::ftruncate(fd, off_t(bytes.size())), 0);
+    ::close(fd);
+}
 
 inline std::string connectionText(const std::string& folder)
 {
