@@ -20,10 +20,13 @@ const QString kSerif = QStringLiteral("Liberation Serif");
 const QString kSans = QStringLiteral("Liberation Sans");
 
 constexpr int kBarChartType = QTextFormat::UserObject + 1;
+constexpr int kPictureType = QTextFormat::UserObject + 2;
 enum ChartProperty {
     ChartLabels = QTextFormat::UserProperty + 1,
     ChartValues,
     ChartTexts,
+    PictureIndex,
+    PictureHeight,
 };
 
 QTextCharFormat charFormat(const QString& family, double points, bool bold = false)
@@ -159,6 +162,39 @@ public:
     }
 };
 
+// Draws the pictures of the document through their painters.
+class PictureObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    PictureObject(QObject* parent, const std::vector<ReportDocument::Painter>& painters)
+        : QObject(parent), m_painters(painters)
+    {
+    }
+
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override
+    {
+        const double dotsPerMm = doc->documentLayout()->paintDevice()->logicalDpiY() / 25.4;
+        return {doc->pageSize().width() - 2 * doc->documentMargin(),
+                format.doubleProperty(PictureHeight) * dotsPerMm};
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    {
+        const size_t index = size_t(format.intProperty(PictureIndex));
+        if (index >= m_painters.size() || !m_painters[index])
+            return;
+        painter->save();
+        painter->setClipRect(rect, Qt::IntersectClip);
+        m_painters[index](*painter, rect);
+        painter->restore();
+    }
+
+private:
+    const std::vector<ReportDocument::Painter>& m_painters;
+};
+
 } // namespace
 
 ReportDocument::ReportDocument(QPrinter& printer) : m_printer(printer), m_cursor(&m_document)
@@ -168,6 +204,7 @@ ReportDocument::ReportDocument(QPrinter& printer) : m_printer(printer), m_cursor
     m_document.setDefaultFont(font(kSerif, 11, &m_printer));
     m_document.setPageSize(QSizeF(m_printer.pageRect(QPrinter::DevicePixel).width(), bodyHeight()));
     m_document.documentLayout()->registerHandler(kBarChartType, new BarChartObject(&m_document));
+    m_document.documentLayout()->registerHandler(kPictureType, new PictureObject(&m_document, m_pictures));
 }
 
 ReportDocument::~ReportDocument() = default;
@@ -178,9 +215,14 @@ double ReportDocument::bodyHeight() const
     return m_printer.pageRect(QPrinter::DevicePixel).height() - 2.5 * fm.height();
 }
 
-void ReportDocument::newBlock(const QTextBlockFormat& block, const QTextCharFormat& chars)
+void ReportDocument::newBlock(const QTextBlockFormat& format, const QTextCharFormat& chars)
 {
     m_lastHeading = -1;
+    QTextBlockFormat block = format;
+    if (m_breakBefore) {
+        block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        m_breakBefore = false;
+    }
     if (m_empty || m_cursor.block().length() <= 1) {
         m_cursor.setBlockFormat(block);
         m_cursor.setBlockCharFormat(chars);
@@ -259,7 +301,9 @@ void ReportDocument::table(const std::vector<Column>& columns, const std::vector
     tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
     tf.setCellPadding(mm(0.7));
-    tf.setHeaderRowCount(1);
+    const bool grouped = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.group.isEmpty(); });
+    const int captionRows = grouped ? 2 : 1;
+    tf.setHeaderRowCount(captionRows);
     tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     double fixed = 0;
     int shared = 0;
@@ -276,7 +320,7 @@ void ReportDocument::table(const std::vector<Column>& columns, const std::vector
     const int n = int(columns.size());
     // One edit: the document is laid out once, not after every cell.
     m_cursor.beginEditBlock();
-    QTextTable* table = m_cursor.insertTable(int(rows.size()) + 1, n, tf);
+    QTextTable* table = m_cursor.insertTable(int(rows.size()) + captionRows, n, tf);
     auto put = [&](int r, int c, const QString& text, const QTextCharFormat& chars) {
         QTextTableCell cell = table->cellAt(r, c);
         QTextCursor at = cell.firstCursorPosition();
@@ -286,18 +330,41 @@ void ReportDocument::table(const std::vector<Column>& columns, const std::vector
         at.insertText(text, chars);
     };
     QTextCharFormat captionFormat = charFormat(kSans, pointSize, true);
-    for (int c = 0; c < n; ++c) {
-        QTextTableCell cell = table->cellAt(0, c);
-        QTextTableCellFormat cf = cell.format().toTableCellFormat();
-        cf.setBackground(QColor(230, 230, 230));
-        cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-        cell.setFormat(cf);
-        put(0, c, columns[size_t(c)].caption, captionFormat);
+    for (int r = 0; r < captionRows; ++r)
+        for (int c = 0; c < n; ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            cf.setBackground(QColor(230, 230, 230));
+            cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+            cell.setFormat(cf);
+        }
+    if (captionRows == 1) {
+        for (int c = 0; c < n; ++c)
+            put(0, c, columns[size_t(c)].caption, captionFormat);
+    } else {
+        // A group's caption over its run of columns, their own captions
+        // below; a column of no group spans both rows.
+        for (int c = 0; c < n;) {
+            const QString& group = columns[size_t(c)].group;
+            int end = c + 1;
+            while (!group.isEmpty() && end < n && columns[size_t(end)].group == group)
+                ++end;
+            if (group.isEmpty()) {
+                put(0, c, columns[size_t(c)].caption, captionFormat);
+                table->mergeCells(0, c, 2, 1);
+            } else {
+                put(0, c, group, captionFormat);
+                for (int k = c; k < end; ++k)
+                    put(1, k, columns[size_t(k)].caption, captionFormat);
+                table->mergeCells(0, c, 1, end - c);
+            }
+            c = end;
+        }
     }
     const QTextCharFormat cellFormat = charFormat(kSans, pointSize);
     for (int r = 0; r < int(rows.size()); ++r)
         for (int c = 0; c < n && c < int(rows[size_t(r)].size()); ++c)
-            put(r + 1, c, rows[size_t(r)][size_t(c)], cellFormat);
+            put(r + captionRows, c, rows[size_t(r)][size_t(c)], cellFormat);
     m_cursor.endEditBlock();
     m_cursor.movePosition(QTextCursor::End);
 }
@@ -311,22 +378,51 @@ void ReportDocument::barChart(const std::vector<Bar>& bars)
         values << (std::isfinite(b.value) ? b.value : 0.0);
         texts << b.text;
     }
-    QTextBlockFormat b;
-    b.setTopMargin(mm(1.2));
-    b.setBottomMargin(mm(1.2));
-    newBlock(b, charFormat(kSans, 8));
     QTextCharFormat object;
     object.setObjectType(kBarChartType);
     object.setProperty(ChartLabels, labels);
     object.setProperty(ChartValues, values);
     object.setProperty(ChartTexts, texts);
+    insertObject(object);
+}
+
+void ReportDocument::insertObject(const QTextCharFormat& object)
+{
+    QTextBlockFormat b;
+    b.setTopMargin(mm(1.2));
+    b.setBottomMargin(mm(1.2));
+    newBlock(b, charFormat(kSans, 8));
     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
+}
+
+double ReportDocument::drawnTop(const QTextBlock& block) const
+{
+    // A line that does not fit on the rest of a page is moved to the next
+    // one inside its block: the block's rectangle stays where the block
+    // began, its first line (a chart is one tall line) is drawn lower.
+    const double top = m_document.documentLayout()->blockBoundingRect(block).top();
+    const QTextLayout* lines = block.layout();
+    return lines && lines->lineCount() > 0 ? top + lines->lineAt(0).y() : top;
+}
+
+void ReportDocument::picture(double heightMm, Painter draw)
+{
+    QTextCharFormat object;
+    object.setObjectType(kPictureType);
+    object.setProperty(PictureIndex, int(m_pictures.size()));
+    object.setProperty(PictureHeight, heightMm);
+    m_pictures.push_back(std::move(draw));
+    insertObject(object);
+}
+
+void ReportDocument::pageBreak()
+{
+    m_breakBefore = !m_empty;
 }
 
 void ReportDocument::keepHeadingsWithTheirContent()
 {
     const double page = m_document.pageSize().height();
-    QAbstractTextDocumentLayout* layout = m_document.documentLayout();
     int moved = -1;
     for (const Keep& keep : m_keep) {
         if (keep.heading == moved)
@@ -338,13 +434,12 @@ void ReportDocument::keepHeadingsWithTheirContent()
             next = next.next();
         if (!block.isValid() || !next.isValid())
             continue;
-        const double top = layout->blockBoundingRect(block).top();
-        if (std::floor(layout->blockBoundingRect(next).top() / page) <= std::floor(top / page))
+        if (std::floor(drawnTop(next) / page) <= std::floor(drawnTop(block) / page))
             continue;
         // What follows went on to the next page: so does the heading,
         // unless it already opens its page.
         const QTextBlock heading = m_document.findBlockByNumber(keep.heading);
-        const double headingTop = layout->blockBoundingRect(heading).top();
+        const double headingTop = m_document.documentLayout()->blockBoundingRect(heading).top();
         if (headingTop - std::floor(headingTop / page) * page < 1)
             continue;
         QTextBlockFormat f;
@@ -378,7 +473,14 @@ void ReportDocument::print()
         painter.setClipRect(QRectF(0, 0, page.width(), body));
         painter.translate(0, -i * body);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, i * body, page.width(), body);
+        // The layout draws every line and table row that touches the clip,
+        // and the PDF keeps the text of what the painter clips away: a line
+        // that starts exactly at the foot of this page (the first of the
+        // next) or ends exactly at its top (the last of the previous one)
+        // would reach this page as hidden text. The clip stops short of
+        // both edges by a hair, well below a line's height.
+        const double hair = 0.5;
+        context.clip = QRectF(0, i * body + hair, page.width(), body - 2 * hair);
         context.palette.setColor(QPalette::Text, Qt::black);
         layout->draw(&painter, context);
         painter.restore();

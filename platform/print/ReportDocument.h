@@ -6,13 +6,17 @@
 // at its foot. Texts are set in Liberation Serif (body) and Liberation
 // Sans (tables, charts), the metric twins of the clinic's forms' fonts.
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QPrinter;
+class QRectF;
 
 namespace plat {
 
@@ -40,8 +44,13 @@ public:
         QString caption;
         double widthPercent = 0;      // share of the text width; 0 shares the rest
         Qt::Alignment align = Qt::AlignLeft;
+        // A caption over this column and its neighbours of the same group:
+        // the table then has two caption rows, the group's caption above
+        // the columns' own; a column without a group spans both.
+        QString group = {};
     };
-    // A framed table with a caption row; pointSize of its texts.
+    // A framed table with a caption row (two with column groups), repeated
+    // at the top of every page the table goes on to; pointSize of its texts.
     void table(const std::vector<Column>& columns, const std::vector<std::vector<QString>>& rows,
                double pointSize = 9);
 
@@ -55,6 +64,16 @@ public:
     // chosen to hold every value.
     void barChart(const std::vector<Bar>& bars);
 
+    // A picture the width of the text and heightMm high, which draw paints
+    // into the rectangle it is given (device units of the printer) whenever
+    // its page is drawn.
+    using Painter = std::function<void(QPainter& painter, const QRectF& rect)>;
+    void picture(double heightMm, Painter draw);
+
+    // What follows starts on a new page (nothing happens at the start of
+    // the document).
+    void pageBreak();
+
     // Lays the document out on pages and draws them on the printer; throws
     // Error when the printer cannot be drawn on.
     void print();
@@ -66,8 +85,12 @@ public:
 
 private:
     void newBlock(const QTextBlockFormat& block, const QTextCharFormat& chars);
+    // A drawn object (chart, picture) in a paragraph of its own.
+    void insertObject(const QTextCharFormat& object);
     double bodyHeight() const;
     void keepHeadingsWithTheirContent();
+    // Where the block's first line is drawn, from the top of the first page.
+    double drawnTop(const QTextBlock& block) const;
 
     struct Keep {
         int block;    // a heading, or a note right after one
@@ -81,6 +104,8 @@ private:
     bool m_empty = true;
     std::vector<Keep> m_keep;
     int m_lastHeading = -1;  // block number of a heading not yet followed by other content
+    bool m_breakBefore = false;  // the next block starts a new page
+    std::vector<Painter> m_pictures;
 };
 
 } // namespace plat

@@ -150,3 +150,118 @@ TEST(ReportDocument, AHeadingNeverStandsAloneAtTheFootOfAPage)
     EXPECT_GT(movedOn, 0);
     EXPECT_LT(movedOn, 15);
 }
+
+namespace {
+
+// The text of each page of a PDF file (pdftotext ends each with a form feed).
+std::vector<std::string> pageTexts(const std::string& file)
+{
+    std::vector<std::string> pages;
+    const int n = pdfPageCount(file);
+    for (int p = 1; p <= n; ++p)
+        pages.push_back(pdfText(file, p, p));
+    return pages;
+}
+
+// The 1-based numbers of the pages whose text holds what.
+std::vector<int> pagesWith(const std::vector<std::string>& pages, const std::string& what)
+{
+    std::vector<int> found;
+    for (size_t p = 0; p < pages.size(); ++p)
+        if (pages[p].find(what) != std::string::npos)
+            found.push_back(int(p) + 1);
+    return found;
+}
+
+} // namespace
+
+TEST(ReportDocument, AHeadingGoesOnWithAChartThatDoesNotFitBelowIt)
+{
+    // A table of growing length leaves less and less room under the heading
+    // for a chart of twenty bars, which the layout then puts on the next
+    // page: the heading and its note go with it, never left at the foot.
+    std::vector<ReportDocument::Bar> bars;
+    for (int i = 1; i <= 20; ++i)
+        bars.push_back({QString("Показатель %1").arg(i), double(i * 10 - 100), QString("%1 %").arg(i * 10 - 100)});
+    int chartOnPageTwo = 0;
+    for (int rows = 10; rows <= 58; rows += 4) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        TempFolder temp;
+        PdfPrinter out(temp);
+        {
+            ReportDocument doc(out.printer);
+            doc.title("Базовый отчет");
+            std::vector<std::vector<QString>> first(size_t(rows), {"строка", "1"});
+            doc.table({{"Столбец А", 50, Qt::AlignLeft}, {"Значение", 0, Qt::AlignRight}}, first);
+            doc.heading("Анализ рациона");
+            doc.note("Отклонение потребления от оптимального, %.");
+            doc.barChart(bars);
+            doc.print();
+        }
+        const std::vector<std::string> pages = pageTexts(out.file);
+        const std::vector<int> chart = pagesWith(pages, "Показатель 1 ");
+        ASSERT_EQ(chart.size(), 1u);
+        std::string all;
+        for (size_t p = 0; p < pages.size(); ++p)
+            all += "--- page " + std::to_string(p + 1) + "\n" + pages[p];
+        EXPECT_EQ(pagesWith(pages, "Анализ рациона"), chart) << all;
+        EXPECT_EQ(pagesWith(pages, "Отклонение потребления от оптимального"), chart);
+        EXPECT_EQ(pagesWith(pages, "Показатель 20 "), chart);
+        chartOnPageTwo += chart.front() == 2 ? 1 : 0;
+    }
+    // The range covers the page break.
+    EXPECT_GT(chartOnPageTwo, 0);
+    EXPECT_LT(chartOnPageTwo, 13);
+}
+
+TEST(ReportDocument, EachPageHoldsOnlyItsOwnText)
+{
+    // Every kind of content, long enough for several pages: each text
+    // reaches exactly one page (hidden copies of other pages' text would
+    // be found by search and copy).
+    TempFolder temp;
+    PdfPrinter out(temp);
+    {
+        ReportDocument doc(out.printer);
+        doc.title("Длинный отчет");
+        for (int section = 1; section <= 6; ++section) {
+            // Sections 3 and 5 open a page: their first line starts
+            // exactly where the previous page ends.
+            if (section % 2 == 1 && section > 1)
+                doc.pageBreak();
+            doc.heading(QString("Раздел %1").arg(section));
+            doc.note(QString("Пояснение %1.").arg(section));
+            std::vector<std::pair<QString, QString>> fields;
+            for (int i = 1; i <= 4; ++i)
+                fields.push_back({QString("Поле %1-%2:").arg(section).arg(i), QString::number(i)});
+            doc.fields(fields);
+            std::vector<ReportDocument::Bar> bars;
+            for (int i = 1; i <= 8; ++i)
+                bars.push_back({QString("Столбик %1-%2").arg(section).arg(i), double(i), QString::number(i)});
+            doc.barChart(bars);
+            std::vector<std::vector<QString>> rows;
+            for (int i = 1; i <= 12; ++i)
+                rows.push_back({QString("Строка %1-%2").arg(section).arg(i), QString::number(i)});
+            doc.table({{"Наименование", 70, Qt::AlignLeft}, {"Значение", 0, Qt::AlignRight}}, rows);
+        }
+        doc.print();
+    }
+    const std::vector<std::string> pages = pageTexts(out.file);
+    ASSERT_GE(pages.size(), 3u);
+    for (int section = 1; section <= 6; ++section) {
+        const std::string s = std::to_string(section);
+        std::vector<std::string> texts = {"Раздел " + s, "Пояснение " + s + "."};
+        for (int i = 1; i <= 4; ++i)
+            texts.push_back("Поле " + s + "-" + std::to_string(i) + ":");
+        for (int i = 1; i <= 8; ++i)
+            texts.push_back("Столбик " + s + "-" + std::to_string(i));
+        for (int i = 1; i <= 12; ++i)
+            texts.push_back("Строка " + s + "-" + std::to_string(i) + " ");
+        for (const std::string& text : texts) {
+            size_t total = 0;
+            for (const std::string& page : pages)
+                total += count(page, text);
+            EXPECT_EQ(total, 1u) << text;
+        }
+    }
+}
