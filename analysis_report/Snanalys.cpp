@@ -1,10 +1,6 @@
 #include "Snanalys.h"
 
-#include <QApplication>
-#include <QMetaObject>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QStackedBarSeries>
 #include <cstring>
 #include <exception>
@@ -16,9 +12,9 @@
 #include "platform/com/Com.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
-#include "platform/core/ReportPdf.h"
 #include "platform/dbase/Database.h"
 #include "platform/dynlib/DynamicLibrary.h"
+#include "platform/print/ReportOutput.h"
 #include "ufmAnalys.h"
 
 namespace {
@@ -152,59 +148,10 @@ void TSNAnalys::SetupGroups(TAnalysForm* form)
     SNSetSymmetricRange(form->QRDBChart2, form->BarSeries1);
 }
 
-namespace {
-
-// The report's own printer settings: one copy (the pages themselves are
-// A4 portrait, see TQRPrintJob).
-void setUpPrinter(QPrinter& printer)
-{
-    printer.setCopyCount(1);
-    printer.setDocName(kDescription);
-}
-
-} // namespace
-
 void SNShowAnalysReport(TAnalysForm* form, bool print)
 {
-    const std::string pdfFolder = plat::reportPdfFolder();
-    if (!pdfFolder.empty()) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(plat::newReportPdfFile(pdfFolder, kDescription)));
-        setUpPrinter(printer);
-        form->QRReport->print(&printer);
-        return;
-    }
-    if (print) {
-        if (QPrinterInfo::defaultPrinter().isNull())
-            throw plat::Error("Отчет \"Анализ результатов\" не напечатан: в системе не задан принтер по умолчанию. "
-                              "Установите принтер и повторите печать.");
-        QPrinter printer(QPrinter::HighResolution);
-        setUpPrinter(printer);
-        form->QRReport->print(&printer);
-        return;
-    }
-    // The preview draws the report whenever it needs the pages, and prints
-    // it with the copies the user asks for; an error while drawing closes
-    // the window and is raised once the window is gone.
-    QPrintPreviewDialog dialog(QApplication::activeWindow());
-    setUpPrinter(*dialog.printer());
-    dialog.setObjectName("AnalysPreview");
-    dialog.setWindowTitle(kDescription);
-    std::exception_ptr failure;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* printer) {
-        if (failure)
-            return;
-        try {
-            form->QRReport->print(printer);
-        } catch (...) {
-            failure = std::current_exception();
-            QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
-        }
-    });
-    dialog.exec();
-    if (failure)
-        std::rethrow_exception(failure);
+    plat::outputReport(print ? plat::ReportAction::Print : plat::ReportAction::Preview, kDescription, "Brandel",
+                       [form](QPrinter& printer) { form->QRReport->print(printer); });
 }
 
 // ---------------------------------------------------------------------------

@@ -48,7 +48,7 @@ private:
     ISNAnkety* m_pAnkety = nullptr;
 };
 
-// The report's composite report previewed in a print-preview window (print
-// false) or printed on the default printer; into a new PDF file of the
-// folder SONARIS_REPORT_PDF names when it is set.
+// The report's composite report through the program's one report output:
+// the print preview (print false) or the print dialog, or a new PDF file
+// "Brandel-<date and time>.pdf" of the folder SONARIS_REPORT_PDF names.
 void SNShowAnalysReport(TAnalysForm* form, bool print);

@@ -16,75 +16,40 @@ namespace {
 
 const char* kAxisTitle = "отклонение от адекватного в %";
 
-QFont arial(double points)
+// The five columns of a section's table: their captions, "Недостатка"
+// and "Избытка" under "Риск", and the fields of the work table's rows.
+void addColumnCaptions(TQRBand* band)
 {
-    QFont font("Arial");
-    font.setPointSizeF(points);
-    return font;
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* group;
+    } captions[] = {
+        {"CaptionIndex", "№", ""},
+        {"CaptionTitle", "Диетический фактор", ""},
+        {"CaptionValue", "% адекватности*", ""},
+        {"CaptionDeficiency", "Недостатка", "Риск"},
+        {"CaptionExcess", "Избытка", "Риск"},
+    };
+    for (const auto& c : captions)
+        new TQRLabel(band, c.name, TQRLabel::ColumnCaption, c.caption, c.group);
 }
 
-// The five framed columns of a section, from the left edge of the band.
-struct Columns {
-    double x[6]; // left edges of №, title, value, deficiency, excess; then the right edge
-
-    explicit Columns(double width)
-    {
-        x[0] = 0;
-        x[1] = 10;
-        x[2] = width - 90;
-        x[3] = width - 60;
-        x[4] = width - 30;
-        x[5] = width;
-    }
-    QRectF cell(int column, double top, double height, double inset = 0) const
-    {
-        return QRectF(x[column] + inset, top + inset, x[column + 1] - x[column] - 2 * inset, height - 2 * inset);
-    }
-};
-
-// The six column captions in their frame, height 12 mm from top.
-void addColumnCaptions(TQRBand* band, double top, double width)
+void addDetailFields(TQRBand* band, plat::DbQuery* dataSet)
 {
-    const Columns c(width);
-    const QFont font = arial(8);
-    const double h = 12, half = 6;
-    new TQRShape(band, "CaptionFrame", TQRShape::Rectangle, QRectF(0, top, width, h));
-    for (int i = 1; i <= 3; ++i)
-        new TQRShape(band, QString("CaptionLine%1").arg(i), TQRShape::VerticalLine, QRectF(c.x[i], top, 0, h));
-    new TQRShape(band, "CaptionRiskLine", TQRShape::HorizontalLine, QRectF(c.x[3], top + half, c.x[5] - c.x[3], 0));
-    new TQRShape(band, "CaptionLine4", TQRShape::VerticalLine, QRectF(c.x[4], top + half, 0, half));
-    new TQRLabel(band, "CaptionIndex", c.cell(0, top, h, 0.5), "№", font, Qt::AlignCenter);
-    new TQRLabel(band, "CaptionTitle", c.cell(1, top, h, 0.5), "Диетический фактор", font, Qt::AlignCenter);
-    new TQRLabel(band, "CaptionValue", c.cell(2, top, h, 0.5), "% адекватности*", font, Qt::AlignCenter, true);
-    new TQRLabel(band, "CaptionRisk", QRectF(c.x[3], top, c.x[5] - c.x[3], half), "Риск", font, Qt::AlignCenter);
-    new TQRLabel(band, "CaptionDeficiency", c.cell(3, top + half, half, 0.3), "Недостатка", font, Qt::AlignCenter);
-    new TQRLabel(band, "CaptionExcess", c.cell(4, top + half, half, 0.3), "Избытка", font, Qt::AlignCenter);
-}
-
-// One framed line per row of the data set: the five columns of the work
-// table; the title wraps and the line grows with it.
-void addDetailFields(TQRBand* band, plat::DbQuery* dataSet, double width)
-{
-    const Columns c(width);
-    const QFont font = arial(8);
-    const double h = band->height();
-    new TQRShape(band, "RowFrame", TQRShape::Rectangle, QRectF(0, 0, width, h), true);
-    for (int i = 1; i <= 4; ++i)
-        new TQRShape(band, QString("RowLine%1").arg(i), TQRShape::VerticalLine, QRectF(c.x[i], 0, 0, h), true);
     const struct {
         const char* field;
+        double width;
         Qt::Alignment alignment;
-        bool wordWrap;
     } fields[] = {
-        {"R_INDEX", Qt::AlignCenter, false},
-        {"R_TITLE", Qt::AlignLeft | Qt::AlignVCenter, true},
-        {"R_VALUE", Qt::AlignCenter, false},
-        {"R_RISK_NED", Qt::AlignCenter, false},
-        {"R_RISK_IZB", Qt::AlignCenter, false},
+        {"R_INDEX", 6, Qt::AlignHCenter},
+        {"R_TITLE", 0, Qt::AlignLeft}, // the rest of the width; long titles wrap
+        {"R_VALUE", 16, Qt::AlignHCenter},
+        {"R_RISK_NED", 16, Qt::AlignHCenter},
+        {"R_RISK_IZB", 16, Qt::AlignHCenter},
     };
-    for (int i = 0; i < 5; ++i)
-        new TQRDBText(band, QString("Field_") + fields[i].field, c.cell(i, 0, h, 0.6), dataSet, fields[i].field, font,
-                      fields[i].alignment, fields[i].wordWrap);
+    for (const auto& f : fields)
+        new TQRDBText(band, QString("Field_") + f.field, dataSet, f.field, f.width, f.alignment);
 }
 
 // The settings both charts share: no title, white background, the bars
@@ -189,49 +154,39 @@ TAnalysForm::TAnalysForm()
     setObjectName("AnalysForm");
     setWindowTitle("Анализ результатов");
 
-    // Nutrient section: A4, margins 12.7 mm, Arial.
-    QRChemElemAnalys = new TQuickRep(this, "QRChemElemAnalys", &ADOQuery1, arial(8), 12.7);
-    const double chemWidth = QRChemElemAnalys->usableWidth();
-    QRBand2 = new TQRBand(QRChemElemAnalys, "QRBand2", TQRBand::Title, 128);
-    QRChart1 = new TQRChart(QRBand2, "QRChart1", QRectF(0, 0, chemWidth, 124));
+    // Nutrient section: the chart, then the table under its column captions.
+    QRChemElemAnalys = new TQuickRep(this, "QRChemElemAnalys", &ADOQuery1);
+    QRBand2 = new TQRBand(QRChemElemAnalys, "QRBand2", TQRBand::Title);
+    QRChart1 = new TQRChart(QRBand2, "QRChart1", 110);
     QRDBChart1 = QRChart1->chart();
     QRDBChart1->setObjectName("QRDBChart1");
     Series1 = setupChart(QRDBChart1, "Series1");
-    QRBand3 = new TQRBand(QRChemElemAnalys, "QRBand3", TQRBand::ColumnHeader, 12);
-    addColumnCaptions(QRBand3, 0, chemWidth);
-    QRBand1 = new TQRBand(QRChemElemAnalys, "QRBand1", TQRBand::Detail, 5.5);
-    addDetailFields(QRBand1, &ADOQuery1, chemWidth);
+    QRBand3 = new TQRBand(QRChemElemAnalys, "QRBand3", TQRBand::ColumnHeader);
+    addColumnCaptions(QRBand3);
+    QRBand1 = new TQRBand(QRChemElemAnalys, "QRBand1", TQRBand::Detail);
+    addDetailFields(QRBand1, &ADOQuery1);
 
-    // Food-group section: A4, margins 10 mm.
-    QRGroupAnalys = new TQuickRep(this, "QRGroupAnalys", &ADOQuery2, arial(8), 10);
-    const double groupWidth = QRGroupAnalys->usableWidth();
-    QRBand6 = new TQRBand(QRGroupAnalys, "QRBand6", TQRBand::Title, 124);
-    QRChart_Groups = new TQRChart(QRBand6, "QRChart_Groups", QRectF(0, 0, groupWidth, 108));
+    // Food-group section: the chart and the column captions in its title band.
+    QRGroupAnalys = new TQuickRep(this, "QRGroupAnalys", &ADOQuery2);
+    QRBand6 = new TQRBand(QRGroupAnalys, "QRBand6", TQRBand::Title);
+    QRChart_Groups = new TQRChart(QRBand6, "QRChart_Groups", 108);
     QRDBChart2 = QRChart_Groups->chart();
     QRDBChart2->setObjectName("QRDBChart2");
     BarSeries1 = setupChart(QRDBChart2, "BarSeries1");
-    addColumnCaptions(QRBand6, 112, groupWidth);
-    QRBand4 = new TQRBand(QRGroupAnalys, "QRBand4", TQRBand::Detail, 5.5);
-    addDetailFields(QRBand4, &ADOQuery2, groupWidth);
+    addColumnCaptions(QRBand6);
+    QRBand4 = new TQRBand(QRGroupAnalys, "QRBand4", TQRBand::Detail);
+    addDetailFields(QRBand4, &ADOQuery2);
 
-    // Title page: A4, margins 10 mm; its band starts a new page.
-    QRTitle = new TQuickRep(this, "QRTitle", nullptr, arial(10), 10);
-    const double titleWidth = QRTitle->usableWidth();
-    QRBand5 = new TQRBand(QRTitle, "QRBand5", TQRBand::Detail, 34, true);
-    const QFont text = arial(10);
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    new TQRLabel(QRBand5, "QRLabelTitle", QRectF(0, 0, 100, 10), "Анализ результатов", arial(16), left);
-    new TQRLabel(QRBand5, "QRLabelDate", QRectF(titleWidth - 92, 2, 48, 6), "Дата проведения опроса:", text, left);
-    QRDate = new TQRLabel(QRBand5, "QRDate", QRectF(titleWidth - 44, 2, 22, 6), "Дата", text, left);
-    QRTime = new TQRLabel(QRBand5, "QRTime", QRectF(titleWidth - 22, 2, 22, 6), "Время", text, left);
-    new TQRLabel(QRBand5, "QRLabelNumber", QRectF(0, 13, 48, 6), "Номер истории болезни:", text, left);
-    QRNumber = new TQRLabel(QRBand5, "QRNumber", QRectF(48, 13, 30, 6), "0", text, right);
-    new TQRLabel(QRBand5, "QRLabelFIO", QRectF(0, 19, 48, 6), "ФИО:", text, left);
-    QRFIO = new TQRLabel(QRBand5, "QRFIO", QRectF(48, 19, titleWidth - 48, 6), "ФИО", text, left);
-    new TQRLabel(QRBand5, "QRLabelBirthdate", QRectF(0, 25, 48, 6), "Дата рождения:", text, left);
-    QRBirthdate = new TQRLabel(QRBand5, "QRBirthdate", QRectF(48, 25, 30, 6), "dd/mm/yy", text, right);
-    new TQRShape(QRBand5, "QRShapeLine", TQRShape::HorizontalLine, QRectF(0, 32, titleWidth, 0), false, 0.4);
+    // Title page: the report's title and the patient.
+    QRTitle = new TQuickRep(this, "QRTitle", nullptr);
+    QRBand5 = new TQRBand(QRTitle, "QRBand5", TQRBand::Detail);
+    new TQRLabel(QRBand5, "QRLabelTitle", TQRLabel::Heading, "Анализ результатов");
+    const QString surveyed = "Дата проведения опроса:";
+    QRDate = new TQRLabel(QRBand5, "QRDate", TQRLabel::Value, "Дата", surveyed);
+    QRTime = new TQRLabel(QRBand5, "QRTime", TQRLabel::Value, "Время", surveyed);
+    QRNumber = new TQRLabel(QRBand5, "QRNumber", TQRLabel::Value, "0", "Номер истории болезни:");
+    QRFIO = new TQRLabel(QRBand5, "QRFIO", TQRLabel::Value, "ФИО", "ФИО:");
+    QRBirthdate = new TQRLabel(QRBand5, "QRBirthdate", TQRLabel::Value, "dd/mm/yy", "Дата рождения:");
 
     QRReport = new TQRCompositeReport(this, "QRReport");
     QRReport->OnAddReports = [this](QObject* sender) { QRReportAddReports(sender); };

@@ -4,12 +4,12 @@
 // patient's header, the nutrient section (a bar chart of each nutrient's
 // deviation from its adequate intake above a framed table of the rows of
 // ANLSRPT) and, after the title page again, the food-group section (the
-// same for ANLSRPTG).
+// same for ANLSRPTG), each from a new page.
 #include <QString>
 #include <QWidget>
 #include <vector>
 
-#include "ReportBands.h"
+#include "ReportComponents.h"
 #include "platform/dbase/Database.h"
 
 class QAbstractBarSeries;

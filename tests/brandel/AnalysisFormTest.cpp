@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QPrinterInfo>
+#include <QPrintDialog>
 #include <QTimer>
 #include <filesystem>
 
@@ -207,12 +207,15 @@ TEST_F(AnalysisForm, ThePrintedReportHasTheTitlePageBeforeEachSectionAndEveryRow
     ASSERT_EQ(pages.size(), 4u);
     for (int title : {0, 2}) {
         SCOPED_TRACE(title);
-        for (const char* text : {"Анализ результатов", "Дата проведения опроса:", "03.02.25", "10:15:00",
-                                 "Номер истории болезни:", "4521", "ФИО:", "Петрова Анна Сергеевна",
-                                 "Дата рождения:", "15.06.80"})
+        for (const char* text : {"Дата проведения опроса:", "03.02.25 10:15:00", "Номер истории болезни:", "4521",
+                                 "ФИО:", "Петрова Анна Сергеевна", "Дата рождения:", "15.06.80"})
             EXPECT_EQ(countOf(pages[title], text), 1) << text;
+        // The title at the top and at the foot, as on every page.
+        EXPECT_EQ(countOf(pages[title], "Анализ результатов"), 2);
         EXPECT_EQ(countOf(pages[title], "Диетический фактор"), 0);
     }
+    for (int page = 0; page < 4; ++page)
+        EXPECT_EQ(countOf(pages[size_t(page)], "Страница " + std::to_string(page + 1) + " из 4"), 1) << page;
     // Each section: the axis title of its chart, the column captions, and
     // one line per row with its figures.
     expectSectionShowsRows(pages[1], nutrients);
@@ -233,23 +236,25 @@ TEST_F(AnalysisForm, ALongTableContinuesOnANewPageUnderItsColumnCaptions)
     const std::vector<std::string> files = out.files();
     ASSERT_EQ(files.size(), 1u);
     const std::vector<std::string> pages = pdfPages(files[0]);
-    ASSERT_EQ(pages.size(), 5u);
-    // The nutrient section takes pages 2 and 3, each with the captions;
-    // every row is printed once; the empty food-group section still prints
-    // its chart and captions.
+    // The title page, the nutrient section over more than one page, the
+    // title page again and the empty food-group section, which still
+    // prints its chart and captions.
+    ASSERT_GE(pages.size(), 5u);
+    const size_t secondTitle = pages.size() - 2;
+    EXPECT_EQ(countOf(pages[secondTitle], "Дата проведения опроса:"), 1);
     int rows = 0;
-    for (int page : {1, 2}) {
+    for (size_t page = 1; page < secondTitle; ++page) {
         EXPECT_EQ(countOf(pages[page], "Диетический фактор"), 1) << page;
         for (int i = 1; i <= 60; ++i)
             rows += countOf(pages[page], "Вещество " + std::to_string(i) + " ");
     }
+    // Every row printed once.
     EXPECT_EQ(rows, 60);
     EXPECT_EQ(countOf(pages[1], "Вещество 1 "), 1);
-    EXPECT_EQ(countOf(pages[2], "Вещество 60 "), 1);
+    EXPECT_EQ(countOf(pages[secondTitle - 1], "Вещество 60 "), 1);
     EXPECT_EQ(countOf(pages[2], "отклонение от адекватного в %"), 0);
-    EXPECT_EQ(countOf(pages[3], "Анализ результатов"), 1);
-    EXPECT_EQ(countOf(pages[4], "Диетический фактор"), 1);
-    EXPECT_EQ(countOf(pages[4], "Группа"), 0);
+    EXPECT_EQ(countOf(pages.back(), "Диетический фактор"), 1);
+    EXPECT_EQ(countOf(pages.back(), "Группа"), 0);
 }
 
 TEST_F(AnalysisForm, NothingIsBuiltOrShownWithoutAQuestionnaire)
@@ -286,6 +291,7 @@ TEST_F(AnalysisForm, PreviewReturnsOnlyWhenItsPreviewWindowIsClosed)
     int pages = 0;
     QString caption;
     bool wasModal = false;
+    bool wasMaximized = false;
     QTimer watcher;
     watcher.setInterval(20);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -296,31 +302,41 @@ TEST_F(AnalysisForm, PreviewReturnsOnlyWhenItsPreviewWindowIsClosed)
         pages = preview->pageCount();
         caption = dialog->windowTitle();
         wasModal = dialog->isModal();
+        wasMaximized = dialog->windowState().testFlag(Qt::WindowMaximized);
         dialog->close();
     });
     watcher.start();
     EXPECT_EQ(analys.Preview(), 0);
     watcher.stop();
     EXPECT_EQ(pages, 4);
-    EXPECT_EQ(caption, "Анализ результатов");
+    // The program's one preview window, as for the other reports.
+    EXPECT_EQ(caption, "Предварительный просмотр: Анализ результатов");
     EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(wasMaximized);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The work tables stay for the plug-in to drop when it is freed.
     EXPECT_TRUE(folder.hasTableFile("AnlsRpt.dbf"));
     EXPECT_TRUE(folder.hasTableFile("AnlsRptG.dbf"));
 }
 
-TEST_F(AnalysisForm, PrintWithoutADefaultPrinterSaysSoInsteadOfPrintingNowhere)
+TEST_F(AnalysisForm, PrintAsksThePrinterInThePrintDialogAndACancelPrintsNothing)
 {
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        GTEST_SKIP() << "this machine has a default printer, and the test prints nothing for real";
     copyStagedTables();
     fillKnownQuestionnaire(ankety);
     analys.loadAnkety(&ankety);
-    try {
-        analys.Print();
-        ADD_FAILURE() << "no error";
-    } catch (const plat::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("не задан принтер по умолчанию"), std::string::npos) << e.what();
-    }
+    QString caption;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        caption = dialog->windowTitle();
+        dialog->reject();
+    });
+    watcher.start();
+    EXPECT_EQ(analys.Print(), 0);
+    watcher.stop();
+    EXPECT_EQ(caption, "Печать: Анализ результатов");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -210,6 +210,9 @@ TEST_F(BrandelLibrary, PreviewAndPrintWriteTheReportAndTheWorkTablesStayUntilThe
     EXPECT_EQ(pdf.files().size(), 1u);
     EXPECT_EQ(report->Preview(), 0);
     ASSERT_EQ(pdf.files().size(), 2u);
+    // Named as the other reports' files: the library's name, then the time.
+    for (const std::string& file : pdf.files())
+        EXPECT_EQ(fs::path(file).filename().string().rfind("Brandel-", 0), 0u) << file;
     const std::set<std::string> tables{"ANLSRPT.dbf", "ANLSRPTG.dbf", "Analys.dbf", "Brandel.so", "ChemBase.dbf"};
     EXPECT_EQ(fileNames(folder.path()), tables);
     // Both outputs are the same report.
