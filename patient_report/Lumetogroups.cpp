@@ -1,5 +1,7 @@
 #include "Lumetogroups.h"
 
+#include "SNPatientReportNames.h"
+
 namespace {
 
 constexpr int32_t kBread[] = {8, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -21,6 +23,7 @@ const int32_t* const g_LumetoGroupLists[SN_LUMETO_GROUP_COUNT] = {
 };
 
 const std::string g_LumetoGroupNames[SN_LUMETO_GROUP_COUNT] = {
-    "Хлеб", "Крупы и макароны", "Картофель", "Овощи", "Фрукты", "Молоко",
-    "Мясо", "Рыба", "Яйца", "Жиры", "Сахар и конд. изд",
+    SN_LUMETO_GROUP_NAMES[0], SN_LUMETO_GROUP_NAMES[1], SN_LUMETO_GROUP_NAMES[2], SN_LUMETO_GROUP_NAMES[3],
+    SN_LUMETO_GROUP_NAMES[4], SN_LUMETO_GROUP_NAMES[5], SN_LUMETO_GROUP_NAMES[6], SN_LUMETO_GROUP_NAMES[7],
+    SN_LUMETO_GROUP_NAMES[8], SN_LUMETO_GROUP_NAMES[9], SN_LUMETO_GROUP_NAMES[10],
 };

@@ -10,5 +10,6 @@
 #include "ISNLumeto.h" // SN_LUMETO_GROUP_COUNT
 
 extern const int32_t* const g_LumetoGroupLists[SN_LUMETO_GROUP_COUNT];
-// The groups' names, index = group index.
+// The groups' names, index = group index (the report's one table of
+// names, SNPatientReportNames.h).
 extern const std::string g_LumetoGroupNames[SN_LUMETO_GROUP_COUNT];

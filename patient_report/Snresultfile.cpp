@@ -6,6 +6,7 @@
 
 #include "ISNAnkety.h"
 #include "SNExchangeSettings.h"
+#include "SNPatientReportNames.h"
 #include "platform/com/Com.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
@@ -22,22 +23,8 @@ const char* const kRecommendation =
     "Увеличить потребление овощей и фруктов, 4.   Выбирайте молочные продукты с низким содержанием жира, 5.   "
     "Необходимо увеличить физическую активность - ежедневно\r\n      30-40 минут Вы должны ходить быстрым шагом";
 
-struct IllnessText {
-    const char* code;
-    const char* name;
-};
-// The first letter of the recommendation is the Latin C; the last letters
-// of the vitamin C and B names are Cyrillic.
-const IllnessText kIllnesses[SN_ILLNESS_COUNT] = {
-    {"0040201", "Ожирение"},
-    {"0040202", "Диабета II типа"},
-    {"0040203", "Сердечно-сосудистые"},
-    {"0040204", "Остеопороз"},
-    {"0040205", "Гиповитаминоза С"},
-    {"0040206", "Гиповитаминозов В"},
-    {"0040207", "Полигиповитаминозов"},
-    {"0040208", "Недостаточности питания"},
-};
+// The first letter of the recommendation is the Latin C.
+static_assert(SN_ILLNESS_COUNT == SN_LUMETO_ILLNESS_COUNT, "one result per illness of the report");
 
 struct LevelText {
     const char* code;
@@ -144,8 +131,8 @@ void TSNResultFile::AddResult(SNIllness illness, uint8_t level)
         throw plat::Error("Internal error: a result of the patient report's result file is out of range.");
     pugi::xml_node result = addElement(m_results, "Results");
     addElement(result, "HCZaklESADGUID", m_strGuid);
-    addElement(result, "ZaklESADType_Code", kIllnesses[illness].code);
-    addElement(result, "ZaklESADType_Name", kIllnesses[illness].name);
+    addElement(result, "ZaklESADType_Code", SN_LUMETO_ILLNESSES[illness].code);
+    addElement(result, "ZaklESADType_Name", SN_LUMETO_ILLNESSES[illness].resultName);
     addElement(result, "ZaklESADTypeValue_Code", kLevels[level].code);
     addElement(result, "ZaklESADValue_Name", kLevels[level].name);
     addElement(result, "Value1");

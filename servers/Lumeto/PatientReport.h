@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SNPatientReportNames.h"
 #include "ServerSupport.h"
 
 namespace plat {
@@ -27,7 +28,7 @@ struct PatientReportData {
     RowTable<int32_t> deviations;
 
     // The eight illnesses in slot order; empty until set.
-    static constexpr int kRisks = 8;
+    static constexpr int kRisks = SN_LUMETO_ILLNESS_COUNT;
     std::array<std::optional<uint8_t>, kRisks> risks;
 };
 
