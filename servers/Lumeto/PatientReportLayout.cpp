@@ -1,27 +1,14 @@
 #include "PatientReport.h"
+#include "SNPatientReportNames.h"
 #include "platform/print/ReportDocument.h"
 
 namespace servers {
 
 namespace {
 
-// The food groups of the chart, in the plug-in's order.
-const char* const kGroupNames[] = {
-    "Хлеб", "Крупы и макароны", "Картофель", "Овощи", "Фрукты", "Молоко",
-    "Мясо", "Рыба", "Яйца", "Жиры", "Сахар и конд. изд",
-};
-
-// The illnesses, in the order of their slots.
-const char* const kIllnesses[PatientReportData::kRisks] = {
-    "Ожирение",
-    "Сахарный диабет II типа",
-    "Сердечно-сосудистые заболевания",
-    "Остеопороз",
-    "Недостаточность витамина C",
-    "Недостаточность витаминов группы B",
-    "Полигиповитаминоз",
-    "Недостаточность питания",
-};
+// Ages above this are no age a patient has: a birth date left empty or in
+// the future.
+constexpr int32_t kOldestAge = 150;
 
 QString levelText(const std::optional<uint8_t>& level)
 {
@@ -44,9 +31,10 @@ void layOutPatientReport(const PatientReportData& d, plat::ReportDocument& doc)
     doc.fields({
         {"Номер истории болезни:", number(d.num)},
         {"Фамилия, имя, отчество:", QString::fromStdString(d.fio)},
-        {"Дата опроса:", QString::fromStdString(d.dateOpr)},
-        {"Возраст, лет:", number(d.age)},
-        {"Индекс массы тела, кг/м²:", number(d.imt, 1)},
+        {"Дата опроса:", enteredDate(d.dateOpr)},
+        // A birth date of today or later arrives as 65535 (-1 in 16 bits) or near it.
+        {"Возраст, лет:", entered(d.age >= 0 && d.age <= kOldestAge, number(d.age))},
+        {"Индекс массы тела, кг/м²:", entered(d.imt > 0, number(d.imt, 1))},
         {"Средний коэффициент физической активности:", number(d.activityCoef, 2)},
     });
     if (d.filter == 1)
@@ -58,8 +46,8 @@ void layOutPatientReport(const PatientReportData& d, plat::ReportDocument& doc)
     std::vector<plat::ReportDocument::Bar> bars;
     const auto& values = d.deviations.rows();
     for (size_t i = 0; i < values.size(); ++i) {
-        const QString label = i < std::size(kGroupNames) ? QString(kGroupNames[i])
-                                                         : QStringLiteral("Группа %1").arg(i + 1);
+        const QString label = i < std::size(SN_LUMETO_GROUP_NAMES) ? QString(SN_LUMETO_GROUP_NAMES[i])
+                                                                   : QStringLiteral("Группа %1").arg(i + 1);
         bars.push_back({label, double(values[i]), number(values[i]) + QStringLiteral(" %")});
     }
     if (!bars.empty())
@@ -70,7 +58,7 @@ void layOutPatientReport(const PatientReportData& d, plat::ReportDocument& doc)
     doc.heading("Риск заболеваний, связанных с питанием");
     std::vector<std::vector<QString>> rows;
     for (int i = 0; i < PatientReportData::kRisks; ++i)
-        rows.push_back({kIllnesses[i], levelText(d.risks[size_t(i)])});
+        rows.push_back({SN_LUMETO_ILLNESSES[i].reportName, levelText(d.risks[size_t(i)])});
     doc.table({{"Заболевание", 0, Qt::AlignLeft}, {"Риск", 30, Qt::AlignLeft}}, rows, 10);
 }
 

@@ -13,9 +13,21 @@ QString q(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
+// A band of kilocalories; 0 – 0 when the birth date, sex or weight needed
+// for it was not entered.
 QString range(int32_t down, int32_t up)
 {
-    return number(down) + QStringLiteral(" – ") + number(up);
+    return entered(down != 0 || up != 0, number(down) + QStringLiteral(" – ") + number(up));
+}
+
+// The sex: the report is told only whether the patient is a man. A basal
+// metabolism of 0 – 0 for someone who is not says that the sex (or the
+// age or weight it rests on) was not entered, so no sex is printed then.
+QString sexText(const BaseReportData& d)
+{
+    if (d.male)
+        return QStringLiteral("мужской");
+    return entered(d.osnObmenDown != 0 || d.osnObmenUp != 0, QStringLiteral("женский"));
 }
 
 } // namespace
@@ -28,19 +40,19 @@ void layOutBaseReport(const BaseReportData& d, plat::ReportDocument& doc)
     doc.fields({
         {"Номер истории болезни:", number(d.num)},
         {"Фамилия, имя, отчество:", q(d.fio)},
-        {"Дата рождения:", q(d.birthDate)},
-        {"Пол:", d.male ? "мужской" : "женский"},
-        {"Дата опроса:", q(d.dateOpr)},
+        {"Дата рождения:", enteredDate(d.birthDate)},
+        {"Пол:", sexText(d)},
+        {"Дата опроса:", enteredDate(d.dateOpr)},
     });
 
     if (d.showAntropometry) {
         doc.heading("Антропометрия");
         doc.fields({
-            {"Рост, см:", number(d.height)},
-            {"Вес, кг:", generalNumber(d.weight)},
-            {"Окружность талии, см:", number(d.talia)},
-            {"Обхват бедер, см:", number(d.bedro)},
-            {"Индекс массы тела, кг/м²:", number(d.imt, 1)},
+            {"Рост, см:", entered(d.height > 0, number(d.height))},
+            {"Вес, кг:", entered(d.weight > 0, generalNumber(d.weight))},
+            {"Окружность талии, см:", entered(d.talia > 0, number(d.talia))},
+            {"Обхват бедер, см:", entered(d.bedro > 0, number(d.bedro))},
+            {"Индекс массы тела, кг/м²:", entered(d.imt > 0, number(d.imt, 1))},
         });
     }
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/core/Convert.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Utf16.h"
 #include "platform/ui/MessageBox.h"
 
@@ -43,6 +44,16 @@ QString number(double value, int decimals)
 QString generalNumber(double value)
 {
     return withMinus(plat::floatToStr7(value));
+}
+
+QString entered(bool isEntered, const QString& text)
+{
+    return isEntered ? text : kNotEntered;
+}
+
+QString enteredDate(const std::string& text)
+{
+    return entered(!text.empty() && text != plat::dateToStr(0), QString::fromStdString(text));
 }
 
 QString number(int32_t value)

@@ -97,6 +97,15 @@ QString number(int32_t value);
 // The general form: at most 7 significant digits, no trailing zeros.
 QString generalNumber(double value);
 
+// What a report prints for a value that means nothing was entered (a
+// height of 0, a survey date of the calendar's day 0).
+inline const QString kNotEntered = QStringLiteral("—");
+// The text, or kNotEntered when the value was not entered.
+QString entered(bool isEntered, const QString& text);
+// A date text: kNotEntered when empty or when it is day 0 (30 December
+// 1899) in the system's short date format, the value of a date left empty.
+QString enteredDate(const std::string& text);
+
 // Shows the report in a preview window, prints it, or writes it into the
 // SONARIS_REPORT_PDF folder as a new "<name>-<date and time>.pdf"; S_OK
 // when done or when the user closed the dialog. A failure is told to the user in a message box

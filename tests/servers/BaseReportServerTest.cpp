@@ -157,6 +157,57 @@ TEST_F(BaseReportServer, PreviewWritesTheWholeReportWithEveryPushedValue)
         EXPECT_TRUE(has(text, expected)) << expected << "\n" << text;
 }
 
+TEST_F(BaseReportServer, ValuesThatMeanNothingWasEnteredPrintAsADash)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Report&);
+        std::vector<std::string> printed;
+        std::vector<std::string> notPrinted;
+    };
+    const Case cases[] = {
+        {"a woman", [](Report&) {}, {"Пол: женский"}, {"Пол: —"}},
+        {"a man", [](Report& r) { r.male = true; }, {"Пол: мужской"}, {"Пол: —"}},
+        // Neither "М" nor "Ж": the plug-in says "not a man" and no basal
+        // metabolism can be worked out.
+        {"no sex",
+         [](Report& r) {
+             r.osnDown = r.osnUp = 0;
+             r.workDown = r.workUp = r.weekendDown = r.weekendUp = 0;
+         },
+         {"Пол: —", "Основной обмен, ккал/сут: —", "рабочий день, ккал/сут: —", "выходной день, ккал/сут: —"},
+         {"женский", "0 – 0"}},
+        {"no dates",
+         [](Report& r) {
+             r.birthDate = "";
+             r.dateOpr = "30.12.1899";
+         },
+         {"Дата рождения: —", "Дата опроса: —"},
+         {"1899"}},
+        {"no measurements",
+         [](Report& r) {
+             r.height = r.talia = r.bedro = 0;
+             r.weight = r.imt = 0;
+         },
+         {"Рост, см: —", "Вес, кг: —", "Окружность талии, см: —", "Обхват бедер, см: —", "кг/м²: —"},
+         {"Рост, см: 0", "Вес, кг: 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Report r;
+        c.change(r);
+        ASSERT_EQ(send(server.get(), r), S_OK);
+        const std::string file = scope.nextPdf("SNBaseReport");
+        ASSERT_FALSE(file.empty());
+        const std::string first = testsupport::collapseBlanks(pdfText(file, 1, 1));
+        for (const std::string& expected : c.printed)
+            EXPECT_TRUE(has(first, expected)) << expected << "\n" << first;
+        for (const std::string& unexpected : c.notPrinted)
+            EXPECT_FALSE(has(first, unexpected)) << unexpected << "\n" << first;
+        EXPECT_TRUE(has(first, "Номер истории болезни: 1234")) << first;
+    }
+}
+
 TEST_F(BaseReportServer, EachSectionFlagLeavesOutItsSectionOnly)
 {
     struct Case {

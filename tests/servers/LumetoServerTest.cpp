@@ -136,16 +136,49 @@ TEST_F(LumetoServer, ValuesLeftUnsentAndOddLevelsAreShownAsSuch)
 {
     ComPtr<ISNLumeto> server;
     ASSERT_EQ(server.createInstance(CLSID_Lumeto, IID_ISNLumeto), S_OK);
-    // A birth date of today reaches the server as 65535.
-    server->setAge(65535);
     server->setFIO(u"");
     server->setCardioRisk(7);
     ASSERT_EQ(server->Preview(), S_OK);
     const std::string text = next();
-    EXPECT_TRUE(has(text, "Возраст, лет: 65535")) << text;
     EXPECT_TRUE(has(text, "Нет данных.")) << text;
     EXPECT_TRUE(has(text, "Ожирение —")) << text;
     EXPECT_TRUE(has(text, "Сердечно-сосудистые заболевания — (код 7)")) << text;
+}
+
+TEST_F(LumetoServer, ValuesThatMeanNothingWasEnteredPrintAsADash)
+{
+    struct Case {
+        const char* what;
+        Patient patient;
+        const char* printed;
+        const char* notPrinted;
+    };
+    auto with = [](auto change) {
+        Patient p;
+        change(p);
+        return p;
+    };
+    const Case cases[] = {
+        // A birth date of today reaches the server as 65535 (-1 in 16 bits).
+        {"born today", with([](Patient& p) { p.age = 65535; }), "Возраст, лет: —", "65535"},
+        {"born in the future", with([](Patient& p) { p.age = 65000; }), "Возраст, лет: —", "65000"},
+        {"a baby", with([](Patient& p) { p.age = 0; }), "Возраст, лет: 0", "Возраст, лет: —"},
+        {"no survey date", with([](Patient& p) { p.dateOpr = "30.12.1899"; }), "Дата опроса: —", "1899"},
+        {"empty survey date", with([](Patient& p) { p.dateOpr = ""; }), "Дата опроса: —", "Дата опроса: Возраст"},
+        {"no height", with([](Patient& p) { p.imt = 0; }), "Индекс массы тела, кг/м²: —", "кг/м²: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComPtr<ISNLumeto> server;
+        ASSERT_EQ(server.createInstance(CLSID_Lumeto, IID_ISNLumeto), S_OK);
+        ASSERT_EQ(send(server.get(), c.patient), S_OK);
+        const std::string file = scope.nextPdf("Lumeto");
+        const std::string first = testsupport::collapseBlanks(pdfText(file, 1, 1));
+        EXPECT_TRUE(has(first, c.printed)) << first;
+        EXPECT_FALSE(has(first, c.notPrinted)) << first;
+        // The other header values stay as sent.
+        EXPECT_TRUE(has(first, "Номер истории болезни: 4321")) << first;
+    }
 }
 
 TEST_F(LumetoServer, CallsOutsideTheChartAreRefused)
