@@ -27,8 +27,6 @@ namespace {
 
 const char kDescription[] = "Базовый отчет";
 const char kVersion[] = "2.0";
-// The caption of the standard's column, whatever standard was chosen.
-const char kStandardTitle[] = "Стандарт на 2100 ккал";
 // The nutrient fields of the export record, in the order of the reported
 // rows of the table Base (rows 1 to 25 of CHEMRPT).
 constexpr int kExportNutrients = 25;
@@ -261,7 +259,8 @@ void TSNBaseReport::SendFoods(ISNBaseReport* server)
                            floatField(*query, "R_AVG"));
     if (m_strStandard.empty())
         return;
-    server->setStandardTitle(wide(kStandardTitle).c_str());
+    // The title of the standard the R_STAND figures were built from.
+    server->setStandardTitle(wide(m_strStandard).c_str());
     row = 0;
     for (query->first(); !query->eof(); query->next(), ++row)
         server->setProductStandard(row, floatField(*query, "R_STAND"));

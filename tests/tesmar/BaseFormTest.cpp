@@ -151,9 +151,9 @@ TEST_F(BaseForm, PreviewHandsTheTicksAndTheTypedStandardToTheObjectAndStaysOpen)
     EXPECT_TRUE(report.m_bShowChemistry);
     EXPECT_FALSE(report.m_bShowAnalys);
     EXPECT_TRUE(form.isVisible());
-    // A title no standard carries: every food against 0 under the fixed title.
+    // A title no standard carries: every food against 0 under the typed title.
     const auto calls = baseCalls(*scope.recorder);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "setStandardTitle(\"Стандарт на 2100 ккал\")"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "setStandardTitle(\"Мой стандарт\")"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "setProductStandard(71, 0)"), calls.end());
     EXPECT_EQ(lastCalls(8), (std::vector<std::string> {"setShowAntropometry(1)", "setShowEnergy(1)",
                                                          "setShowFood(0)", "setShowFrequency(1)",

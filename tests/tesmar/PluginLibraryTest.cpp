@@ -360,13 +360,16 @@ TEST_F(PluginLibrary, PreviewAndPrintFromTheDialogWriteTheReportsOfTheRealServer
     EXPECT_EQ(preview.find(g_ProductNames[0]), std::string::npos) << preview;
 
     // The first standard, without the nutrients: every food against the
-    // standard's grams (biscuits 4 g a day, beef 20 g).
+    // standard's grams (biscuits 4 g a day, beef 20 g), under that
+    // standard's own title.
     const std::string print = testsupport::collapseBlanks(testsupport::pdfText(printed[0]));
     for (const std::string& expected : person)
         EXPECT_NE(print.find(expected), std::string::npos) << expected << "\n" << print;
-    for (const std::string& expected : {std::string("Стандарт на 2100"), std::string("5 Печенье, пряники 224,79 4,00"),
-                                        "46 " + g_ProductNames[45] + " 35,62 20,00"})
+    for (const std::string& expected :
+         {std::string("Стандарт на 1800"), std::string("5 Печенье, пряники 224,79 4,00"),
+          "46 " + g_ProductNames[45] + " 35,62 20,00"})
         EXPECT_NE(print.find(expected), std::string::npos) << expected << "\n" << print;
+    EXPECT_EQ(print.find("Стандарт на 2100"), std::string::npos) << print;
     EXPECT_EQ(print.find("Нутриентный состав рациона"), std::string::npos) << print;
 
     for (const char* file : kWorkTableFiles)

@@ -129,7 +129,7 @@ TEST_F(ReportGeneration, APreviewSendsTheQuestionnaireAndEveryTableRowInOrder)
     EXPECT_TRUE(scope.boxes.boxes().empty());
 }
 
-TEST_F(ReportGeneration, WithAStandardEveryFoodGoesWithTheStandardsGramsUnderTheFixedTitle)
+TEST_F(ReportGeneration, WithAStandardEveryFoodGoesWithTheStandardsGramsUnderThatStandardsTitle)
 {
     report.m_strStandard = "Стандарт на 1800 ккал";
     EXPECT_EQ(report.Print(), 0);
@@ -144,7 +144,7 @@ TEST_F(ReportGeneration, WithAStandardEveryFoodGoesWithTheStandardsGramsUnderThe
         const float avg = i == 4 ? 224.79f : i == 45 ? 35.62f : 0.0f;
         foods.push_back("setProduct(" + std::to_string(i) + ", " + q(g_ProductNames[i]) + ", " + f(avg) + ")");
     }
-    foods.push_back("setStandardTitle(\"Стандарт на 2100 ккал\")");
+    foods.push_back("setStandardTitle(\"Стандарт на 1800 ккал\")");
     for (int i = 0; i < 72; ++i) {
         const int grams = standard.fieldByName("Q" + std::to_string(i + 1) + "C").asInteger();
         foods.push_back("setProductStandard(" + std::to_string(i) + ", " + f(static_cast<float>(grams)) + ")");
