@@ -99,6 +99,15 @@ void RunReport(const std::string& name, ISNAnkety* ankety)
             throw;
         }
     });
+    if (!loaded && GetExpansionPath(name).empty()) {
+        // Report plug-ins are installed per user account: this account
+        // has none under that name.
+        plat::messageBox(nullptr,
+                         "Отчет \"" + name + "\" не установлен для этой учетной записи. Обратитесь к администратору: "
+                         "он устанавливает модули отчетов для каждого пользователя программы.",
+                         "Сонарис", plat::MB_OK | plat::MB_ICONWARNING);
+        return;
+    }
     if (!loaded)
         plat::messageBox(nullptr, plat::libraryErrorText(), "GetLastError", plat::MB_OK | plat::MB_ICONINFORMATION);
 }

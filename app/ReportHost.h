@@ -38,8 +38,10 @@ Interface* QueryPluginInterface(ISNUnknown* instance, const char* name);
 // Runs the report of the plug-in registered under name on the
 // questionnaire: load the library, _CreateInstance, "ISNReport" and
 // loadAnkety, then the options dialog ("ISNReportDialog": Open, and Close
-// when it is still open) or Preview, _FreeInstance, unload. A library that
-// does not load is reported in a "GetLastError" box, a library without
+// when it is still open) or Preview, _FreeInstance, unload. A report that
+// is not installed for this user is told in a box that sends the operator
+// to the administrator; a library that does not load is reported in a
+// "GetLastError" box, a library without
 // _CreateInstance in the application's message box; errors as RunPlugin.
 void RunReport(const std::string& name, ISNAnkety* ankety);
 

@@ -178,12 +178,15 @@ TEST_F(EditorPages, AReportRunsOnlyOnASelectedQuestionnaireOrTheEditorsOne)
     form->LVTB_BaseReport->click();
     EXPECT_TRUE(boxes.boxes().empty());
 
-    // With a selection the base report is looked for; it is not installed,
-    // so loading its library fails and the system's text is shown.
+    // With a selection the base report is looked for; it is not installed
+    // for this account, which the operator is told in Russian.
     list()->selectRow(0);
     form->N5->trigger();
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].caption, "GetLastError");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+    EXPECT_EQ(boxes.boxes()[0].text.find("cannot open"), std::string::npos) << boxes.boxes()[0].text;
+    EXPECT_NE(boxes.boxes()[0].text.find("Отчет \"Базовый отчет\" не установлен"), std::string::npos)
+        << boxes.boxes()[0].text;
 
     // "Анализ результатов" names no report.
     boxes.clear();
@@ -194,7 +197,8 @@ TEST_F(EditorPages, AReportRunsOnlyOnASelectedQuestionnaireOrTheEditorsOne)
     form->LVTB_EditClick();
     form->LVTB_BaseReport->click();
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].caption, "GetLastError");
+    EXPECT_NE(boxes.boxes()[0].text.find("Отчет \"Базовый отчет\" не установлен"), std::string::npos)
+        << boxes.boxes()[0].text;
 }
 
 TEST_F(EditorPages, AboutOpensTheAboutBoxOwnedByTheWindow)

@@ -139,7 +139,10 @@ TEST_F(ReportHost, ALibraryThatCannotBeRunIsReportedAndNotLeftLoaded)
         {"Без CreateInstance", "Библиотека не содержит функцию CreateInstance!", "Сонарис", plat::MB_OK},
         {"Пропавший", "Пропавший.so: cannot open shared object file", "GetLastError",
          plat::MB_OK | plat::MB_ICONINFORMATION},
-        {"Не зарегистрирован", "no library file name given", "GetLastError", plat::MB_OK | plat::MB_ICONINFORMATION},
+        // Not installed for this account: the operator is sent to the administrator.
+        {"Не зарегистрирован",
+         "Отчет \"Не зарегистрирован\" не установлен для этой учетной записи. Обратитесь к администратору",
+         "Сонарис", plat::MB_OK | plat::MB_ICONWARNING},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
