@@ -36,8 +36,9 @@ TEST(Staging, RegistersTheServersBeforeThePlugIns)
     const fs::path copy = fs::path(root.path()) / "build" / "stage";
     fs::create_directories(copy);
     fs::create_directories(fs::path(root.path()) / "scripts");
-    fs::copy_file(fs::path(std::getenv("SONARIS_SOURCE")) / "scripts" / "stage.sh",
-                  fs::path(root.path()) / "scripts" / "stage.sh");
+    for (const char* script : {"stage.sh", "register-reports.sh"})
+        fs::copy_file(fs::path(std::getenv("SONARIS_SOURCE")) / "scripts" / script,
+                      fs::path(root.path()) / "scripts" / script);
     for (const char* file : {"libsonaris_platform.so", "regsvr32", "sninstall"})
         fs::copy_file(stage / file, copy / file);
     fs::copy(stage / "Tesmar", copy / "Tesmar");
