@@ -1,12 +1,18 @@
 // The XML import of a folder of visit files: listing the folder, and the
 // whole import ("Обработать") into a new "anketa.dbf", for 100, 1,000 and
-// 3,000 files, so the growth with the number of files shows; and reading
-// one file into a questionnaire.
+// 3,000 files, so the growth with the number of files shows; reading the
+// 1,000 files into a questionnaire without the table; reading one file.
+// The floor is `xmllint --noout` parsing the same 1,000 files in one run;
+// the ratios to it are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
 
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -103,6 +109,59 @@ void BM_Import(benchmark::State& state)
 }
 BENCHMARK(BM_Import)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// What the import does with each file but the table's Insert: the
+// questionnaire cleared, the file loaded and read into it.
+void BM_ReadFiles(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    Folder& f = folder(files);
+    TSNAnketyBase base;
+    TFormLoadXML dialog(nullptr, &base);
+    TSNAnkety a;
+    for (auto _ : state) {
+        for (int i = 0; i < dialog.ListBoxXMLFile->count(); ++i) {
+            a.getPersonalData()->Clear();
+            a.getAntropometry()->Clear();
+            const std::string file = f.path + dialog.ListBoxXMLFile->item(i)->text().toStdString();
+            dialog.xmlDocument.load(file);
+            ReadXMLAnkety(dialog.xmlDocument, &a, file);
+        }
+    }
+    if (a.getAntropometry()->getTalia() != 88)
+        state.SkipWithError("the files were not read");
+}
+BENCHMARK(BM_ReadFiles)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// xmllint parsing the same files in one process, its output discarded.
+void BM_XmllintFloor(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    Folder& f = folder(files);
+    std::vector<std::string> args = {"xmllint", "--noout"};
+    for (int i = 0; i < files; ++i)
+        args.push_back(f.path + "v" + std::to_string(i) + ".xml");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "xmllint", &actions, nullptr, argv.data(), environ) != 0
+            || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("xmllint did not parse the files (is libxml2-utils installed?)");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.counters["files"] = files;
+}
+BENCHMARK(BM_XmllintFloor)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
 void BM_ReadOneFile(benchmark::State& state)
 {
     Folder& f = folder(1);
@@ -123,5 +182,8 @@ BENCHMARK(BM_ReadOneFile)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunQtBenchmarks(argc, argv);
+    return RunQtBenchmarks(argc, argv,
+                           {{"XML import of 1,000 files / xmllint --noout", "BM_Import/1000/", "BM_XmllintFloor/1000/"},
+                            {"the same without the table's Insert / xmllint --noout", "BM_ReadFiles/1000/",
+                             "BM_XmllintFloor/1000/"}});
 }

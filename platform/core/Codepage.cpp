@@ -23,7 +23,7 @@ constexpr std::array<char16_t, 64> kHighHalf = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
 };
 
-char16_t cp1251ToUnicode(unsigned char byte)
+constexpr char16_t cp1251ToUnicode(unsigned char byte)
 {
     if (byte < 0x80)
         return byte;
@@ -63,12 +63,56 @@ std::string utf8ToCp1251(std::string_view utf8)
     return out;
 }
 
+namespace {
+
+// The UTF-8 form of each byte from 0x80 on: its length and up to three bytes.
+struct Utf8Form {
+    unsigned char length;
+    char bytes[3];
+};
+
+constexpr std::array<Utf8Form, 128> makeHighForms()
+{
+    std::array<Utf8Form, 128> forms{};
+    for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+        const char16_t cp = cp1251ToUnicode(static_cast<unsigned char>(byte));
+        Utf8Form& f = forms[byte - 0x80];
+        if (cp < 0x800) {
+            f.length = 2;
+            f.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+            f.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            f.length = 3;
+            f.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+            f.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            f.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return forms;
+}
+
+constexpr std::array<Utf8Form, 128> kHighForms = makeHighForms();
+
+} // namespace
+
 std::string cp1251ToUtf8(std::string_view cp1251)
 {
-    std::string out;
-    out.reserve(cp1251.size() * 2);
-    for (char c : cp1251)
-        detail::appendUtf8(out, cp1251ToUnicode(static_cast<unsigned char>(c)));
+    // At most three bytes a character, written in place, then cut to size.
+    std::string out(cp1251.size() * 3, '\0');
+    char* o = out.data();
+    for (char c : cp1251) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            *o++ = c;
+            continue;
+        }
+        const Utf8Form& f = kHighForms[byte - 0x80];
+        o[0] = f.bytes[0];
+        o[1] = f.bytes[1];
+        o[2] = f.bytes[2];
+        o += f.length;
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
@@ -76,9 +120,14 @@ bool isValidUtf8(std::string_view text)
 {
     size_t pos = 0;
     char32_t cp;
-    while (pos < text.size())
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         if (!detail::decodeUtf8(text, pos, cp))
             return false;
+    }
     return true;
 }
 
