@@ -50,9 +50,11 @@ std::u16string wide(const std::string& utf8)
     return plat::utf8ToUtf16(utf8);
 }
 
+// The full-year date text: the server prints it, and it reads back as the
+// same day under any settings.
 std::string dateText(double value)
 {
-    return plat::formatDateTime("dd/mm/yy", value);
+    return plat::fullDateToStr(value);
 }
 
 // "select * from <table>" opened on the plug-in's connection.

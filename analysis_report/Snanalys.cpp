@@ -43,10 +43,10 @@ void loadSeries(plat::DbQuery& query, const char* table, QStackedBarSeries* seri
                  QString::fromStdString(query.fieldByName("R_TITLE").asString()));
 }
 
-// A date as "dd/mm/yy", the slash standing for the system's date separator.
+// A date in the system's order with its full year and date separator.
 QString shortDate(double date)
 {
-    return QString::fromStdString(plat::formatDateTime("dd/mm/yy", date));
+    return QString::fromStdString(plat::fullDateToStr(date));
 }
 
 } // namespace

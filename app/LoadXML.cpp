@@ -15,6 +15,7 @@
 #include "Snankety.h"
 #include "Snanketybase.h"
 #include "platform/core/Codepage.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/FileSearch.h"
 #include "platform/core/Utf8Codec.h"
 #include "platform/dbase/Database.h"
@@ -124,7 +125,25 @@ void openVisitFile(plat::XmlDocument& document, const std::string& path)
 
 std::string RebuildXMLDate(const std::string& text)
 {
-    return characters(text, 9, 2) + "." + characters(text, 6, 2) + "." + characters(text, 1, 4);
+    // Blanks before the digits are allowed, as the date parser allows them.
+    auto piece = [&](size_t first, size_t count, int& value) {
+        const std::string s = characters(text, first, count);
+        const size_t digits = s.find_first_not_of(' ');
+        if (digits == std::string::npos)
+            return false;
+        value = 0;
+        for (size_t i = digits; i < s.size(); ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            value = value * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    int year, month, day;
+    plat::TDateTime date;
+    if (!piece(1, 4, year) || !piece(6, 2, month) || !piece(9, 2, day) || !plat::tryEncodeDate(year, month, day, date))
+        return std::string();
+    return plat::fullDateToStr(date);
 }
 
 void ReadXMLAnkety(const plat::XmlDocument& document, ISNAnkety* ankety, const std::string& source)

@@ -37,8 +37,11 @@ class TSNAnketyBase;
 void ReadXMLAnkety(const plat::XmlDocument& document, ISNAnkety* ankety, const std::string& source);
 
 // The birth date text of the files ("1970-05-31", anything after the
-// tenth character ignored) rebuilt as day.month.year ("31.05.1970");
-// characters counted from 1: 1-4 year, 6-7 month, 9-10 day.
+// tenth character ignored; characters counted from 1: 1-4 year, 6-7
+// month, 9-10 day) rebuilt as the full-year date text that the birth date
+// setter reads under the current settings ("31.05.1970" under the Russian
+// ones). Pieces that are not numbers of a real day give the empty text,
+// which the setter refuses.
 std::string RebuildXMLDate(const std::string& text);
 
 // The listed name of a visit file whose name is the given bytes: the bytes

@@ -814,7 +814,7 @@ void TMainForm::ClearAnkety()
         for (QTimeEdit* picker : FizAktivFrame->Pickers(group))
             TFizAktiv::SetPicker(picker, QTime(0, 0, 1));
 
-    m_Ankety.getPersonalData()->setDateOpr(plat::formatDateTime("dd/mm/yyyy", plat::today()));
+    m_Ankety.getPersonalData()->setDateOpr(plat::fullDateToStr(plat::today()));
     m_Ankety.getPersonalData()->setTimeOpr(plat::formatDateTime("hh:mm", plat::now()));
 }
 

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "Definitions.h"
 #include "platform/com/Com.h"
@@ -34,13 +36,30 @@ const std::string kErrorLog = "Error.log";
 std::string frequencyColumn(int n) { return "Q" + std::to_string(n) + "F"; }
 std::string portionColumn(int n) { return "Q" + std::to_string(n) + "C"; }
 
-// "dd/mm/yyyy" with the system's date separator.
-std::string dateText(double value) { return plat::formatDateTime("dd/mm/yyyy", value); }
-
 // A real in the update statements: "%2.2f", "." whatever the settings.
 std::string real(float value) { return plat::formatC("%2.2f", double(value)); }
 
 std::string number(int32_t value) { return std::to_string(value); }
+
+// A text or date between apostrophes, an inner apostrophe doubled.
+std::string quoted(const std::string& text) { return "'" + plat::sqlEscape(text) + "'"; }
+
+// Column names with the texts of their new values, in statement order.
+using Assignments = std::vector<std::pair<std::string, std::string>>;
+
+// "update <table> set C1 = v1, C2 = v2 where ID = <id>"; the last two
+// assignments are parted by `lastSeparator`.
+std::string updateStatement(const std::string& table, const Assignments& set, const std::string& where,
+                            const char* lastSeparator = ", ")
+{
+    std::string s = "update " + table + " set ";
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (i > 0)
+            s += i + 1 == set.size() ? lastSeparator : ", ";
+        s += set[i].first + " = " + set[i].second;
+    }
+    return s + " " + where;
+}
 
 } // namespace
 
@@ -134,9 +153,11 @@ void TSNAnketyBase::ListFill(ISNAnkety* ankety)
     data->Clear();
     data->setNum(q.fieldByName("NUM").asString());
     data->setFIO(q.fieldByName("FIO").asString());
-    data->setBirthDate(q.fieldByName("BIRTHDATE").asString());
+    // The dates go over as the full-year text the setters read back, so
+    // no settings can move them to another century or day.
+    data->setBirthDate(plat::fullDateToStr(q.fieldByName("BIRTHDATE").asDateTime()));
     data->setSex(q.fieldByName("SEX").asString());
-    data->setDateOpr(q.fieldByName("DATE_OPR").asString());
+    data->setDateOpr(plat::fullDateToStr(q.fieldByName("DATE_OPR").asDateTime()));
     data->setTimeOpr(q.fieldByName("TIME_OPR").asString());
 }
 
@@ -178,14 +199,14 @@ bool TSNAnketyBase::Load(int32_t id, ISNAnkety*& ankety)
     ISNPersonalData* data = ankety->getPersonalData();
     data->setNum(q.fieldByName("NUM").asString());
     data->setFIO(q.fieldByName("FIO").asString());
-    data->setBirthDate(dateText(q.fieldByName("BIRTHDATE").asDateTime()));
+    data->setBirthDate(plat::fullDateToStr(q.fieldByName("BIRTHDATE").asDateTime()));
     try {
         // A table without GD loads; the questionnaire keeps its GUID.
         data->setGD(q.fieldByName("GD").asString());
     } catch (const std::exception&) {
     }
     data->setSex(q.fieldByName("SEX").asString());
-    data->setDateOpr(dateText(q.fieldByName("DATE_OPR").asDateTime()));
+    data->setDateOpr(plat::fullDateToStr(q.fieldByName("DATE_OPR").asDateTime()));
     data->setTimeOpr(q.fieldByName("TIME_OPR").asString());
 
     ISNAntropometry* body = ankety->getAntropometry();
@@ -246,7 +267,7 @@ bool TSNAnketyBase::Insert(ISNAnkety* ankety)
         q.fieldByName("BIRTHDATE").setAsDateTime(data->getBirthDate());
         q.fieldByName("GD").setAsString(data->getGD());
         q.fieldByName("SEX").setAsString(data->getSex());
-        q.fieldByName("DATE_OPR").setAsString(plat::dateTimeText(data->getDateOpr()));
+        q.fieldByName("DATE_OPR").setAsString(plat::fullDateTimeText(data->getDateOpr()));
         q.fieldByName("TIME_OPR").setAsString(data->getTimeOpr());
 
         ISNAntropometry* body = ankety->getAntropometry();
@@ -290,16 +311,20 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     const std::string where = "where ID = " + number(id);
 
     ISNPersonalData* data = ankety->getPersonalData();
-    std::string personal = "update " + table + " " + "set NUM = " + number(data->getNum()) + ", " + "FIO = '"
-        + plat::sqlEscape(data->getFIO()) + "', " + "BIRTHDATE = '" + plat::sqlEscape(plat::dateTimeText(data->getBirthDate()))
-        + "', " + "SEX = '" + plat::sqlEscape(data->getSex()) + "', " + "DATE_OPR = '"
-        + plat::sqlEscape(plat::dateTimeText(data->getDateOpr())) + "', " + "TIME_OPR = '"
-        + plat::sqlEscape(data->getTimeOpr()) + "' " + where;
+    const std::string personal = updateStatement(table,
+        {{"NUM", number(data->getNum())},
+         {"FIO", quoted(data->getFIO())},
+         {"BIRTHDATE", quoted(plat::fullDateTimeText(data->getBirthDate()))},
+         {"SEX", quoted(data->getSex())},
+         {"DATE_OPR", quoted(plat::fullDateTimeText(data->getDateOpr()))},
+         {"TIME_OPR", quoted(data->getTimeOpr())}},
+        where);
 
     ISNAntropometry* body = ankety->getAntropometry();
-    std::string measures = "update " + table + " " + "set " + "HEIGHT = " + number(body->getHeight()) + ", "
-        + "WEIGHT = " + real(body->getWeight()) + ", " + "TALIA = " + number(body->getTalia()) + ", " + "BEDRO = "
-        + number(body->getBedro()) + ", ";
+    Assignments measures = {{"HEIGHT", number(body->getHeight())},
+                            {"WEIGHT", real(body->getWeight())},
+                            {"TALIA", number(body->getTalia())},
+                            {"BEDRO", number(body->getBedro())}};
     ISNPhisicActivity* activity = ankety->getPhisicActivity();
     float hours[3][6];
     activity->getWork(hours[0]);
@@ -307,25 +332,22 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     activity->getWeekend(hours[2]);
     const char* const* columns[3] = {kWorkColumns, kOtherColumns, kWeekendColumns};
     for (int part = 0; part < 3; ++part)
-        for (int i = 0; i < 6; ++i) {
-            if (part > 0 || i > 0)
-                measures += ", ";
-            measures += std::string(columns[part][i]) + " = " + real(hours[part][i]);
-        }
-    measures += " " + where;
+        for (int i = 0; i < 6; ++i)
+            measures.emplace_back(columns[part][i], real(hours[part][i]));
 
-    // Answers first..last; the last pair is written "QnF = f,QnC = c ".
+    // Answers first..last; the last pair is written "QnF = f,QnC = c".
     auto answers = [&](int first, int last) {
-        std::string s = "update " + table + " " + "set ";
+        Assignments set;
         for (int n = first; n <= last; ++n) {
             ISNAnswer* answer = ankety->getAnswer(n - 1);
-            s += "Q" + number(n) + "F = " + number(answer->getFrequency()) + (n < last ? ", " : ",");
-            s += "Q" + number(n) + "C = " + number(answer->getPortion()) + (n < last ? ", " : " ");
+            set.emplace_back(frequencyColumn(n), number(answer->getFrequency()));
+            set.emplace_back(portionColumn(n), number(answer->getPortion()));
         }
-        return s + where;
+        return updateStatement(table, set, where, ",");
     };
 
-    const std::string statements[4] = {personal, measures, answers(1, 37), answers(38, 72)};
+    const std::string statements[4] = {personal, updateStatement(table, measures, where), answers(1, 37),
+                                       answers(38, 72)};
     auto command = std::make_unique<plat::DbCommand>(m_pConnection.get());
     for (const std::string& statement : statements) {
         command->setCommandText(statement);

@@ -84,7 +84,7 @@ void TSNExportChem::AddRow(const REPORT_EXPORT& record)
     put("N", m_nRow + 1);
     put("NUMBER", record.NUMBER);
     put("FIO", record.FIO);
-    put("BIRTHDATE", plat::formatDateTime("dd/mm/yyyy", record.BIRTHDATE));
+    put("BIRTHDATE", plat::fullDateToStr(record.BIRTHDATE));
     put("SEX", record.SEX);
     put("HEIGHT", record.HEIGHT);
     put("WEIGHT", number(record.WEIGHT));

@@ -163,7 +163,7 @@ bool TSNPatient::Prepare(ISNLumeto* server)
     server->setNum(personal->getNum());
     std::u16string fio = serverText(personal->getFIO());
     server->setFIO(fio.c_str());
-    std::u16string dateOpr = serverText(plat::dateToStr(personal->getDateOpr()));
+    std::u16string dateOpr = serverText(plat::fullDateToStr(personal->getDateOpr()));
     server->setDateOpr(dateOpr.c_str());
     // The age goes out as its lower 16 bits without sign (-1 is 65535).
     server->setAge(static_cast<int32_t>(static_cast<uint16_t>(CalcAge(personal->getBirthDate()))));

@@ -326,6 +326,9 @@ private:
 
 enum class DateOrder { DMY, MDY, YMD };
 
+// The order of a short date pattern, by its first day, month or year
+// letter; the parser reads numbers in this order and fullDateToStr writes
+// them in it.
 DateOrder dateOrder(std::string_view shortDateFormat)
 {
     for (char c : shortDateFormat) {
@@ -337,6 +340,16 @@ DateOrder dateOrder(std::string_view shortDateFormat)
         }
     }
     return DateOrder::DMY;
+}
+
+// Digits of the first day (or month) field of a pattern: 1 or 2.
+int fieldDigits(std::string_view pattern, char upper)
+{
+    const char lower = static_cast<char>(upper - 'A' + 'a');
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == upper || pattern[i] == lower)
+            return i + 1 < pattern.size() && (pattern[i + 1] == upper || pattern[i + 1] == lower) ? 2 : 1;
+    return 2;
 }
 
 int currentYear()
@@ -512,6 +525,30 @@ std::string dateTimeText(TDateTime value)
     if (value == std::trunc(value))
         return dateToStr(value);
     return dateTimeToStr(value);
+}
+
+std::string fullDateToStr(TDateTime value)
+{
+    const FormatSettings& settings = formatSettings();
+    const std::string_view format = settings.shortDateFormat;
+    const std::string day = fieldDigits(format, 'D') == 2 ? "dd" : "d";
+    const std::string month = fieldDigits(format, 'M') == 2 ? "mm" : "m";
+    std::string pattern;
+    switch (dateOrder(format)) {
+    case DateOrder::MDY: pattern = month + "/" + day + "/yyyy"; break;
+    case DateOrder::YMD: pattern = "yyyy/" + month + "/" + day; break;
+    default: pattern = day + "/" + month + "/yyyy"; break;
+    }
+    return formatDateTime(pattern, value);
+}
+
+std::string fullDateTimeText(TDateTime value)
+{
+    if (value >= 0.0 && value < 1.0)
+        return timeToStr(value);
+    if (value == std::trunc(value))
+        return fullDateToStr(value);
+    return fullDateToStr(value) + " " + timeToStr(value);
 }
 
 bool tryStrToDate(std::string_view text, TDateTime& value)

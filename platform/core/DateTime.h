@@ -60,4 +60,18 @@ TDateTime strToTime(std::string_view text);     // throws ConvertError "'x' is n
 // short date, with a fraction the date and time, below 1.0 the time alone.
 std::string dateTimeText(TDateTime value);
 
+// A date as the program writes it for itself or another module to read
+// back with the settings: the day, month and year in the order the date
+// parser reads them, day and month with the short date's digits, the year
+// with four, the date separator between them. Under the Russian settings
+// this is the short date ("31.05.1950"); under "dd.MM.yy" with "/" as the
+// separator it is "31/05/1950". Reads back as the same day whatever the
+// settings, where the short date may have lost the century.
+std::string fullDateToStr(TDateTime value);
+// Date text without a pattern with the date written by fullDateToStr:
+// from 0.0 up to 1.0 the long time alone (day 0); a whole day the date; a
+// date with a fraction the date, a blank and the long time. Days before
+// day 0 are dates as well, so they keep their day.
+std::string fullDateTimeText(TDateTime value);
+
 } // namespace plat

@@ -26,8 +26,13 @@ FormatSettings& formatSettings();
 // Russian settings: ",", ".", "dd.MM.yyyy", "H:mm:ss", "H:mm".
 void useRussianFormatSettings();
 
-// The settings of a locale, its patterns written in the class library's
-// notation.
+// The settings a Windows machine of the locale's region has, in the class
+// library's notation: a numeric short date with a four-digit year in the
+// region's order ("MMM" becomes "MM", "yy" becomes "yyyy") and the
+// separator that pattern uses; hours, minutes and seconds with the
+// region's time separator ("h:mm:ss AM/PM" where the region uses a 12-hour
+// clock); the region's decimal separator. The C locale has no region and
+// gives the Russian settings.
 FormatSettings formatSettingsFor(const QLocale& locale);
 
 // Fills the settings from the user's locale (QLocale::system()).

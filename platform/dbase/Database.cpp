@@ -510,24 +510,29 @@ int insertRow(const std::string& folder, const sql::Statement& st)
 }
 
 // Changes the rows that match the statement's condition, in place
-// through the journal; returns how many.
+// through the journal; returns how many match. A row the change leaves
+// as it was is not written, so a statement that changes nothing leaves
+// the file as it was, header included.
 template <class Change>
 int changeMatchingRows(Writer& w, const sql::Statement& st, Change change)
 {
     const Layout& layout = w.file.layout();
     Match match = makeMatch(layout, *st.where, st.table);
     std::vector<dbf::RowChange> changes;
+    int matched = 0;
     for (uint32_t row : findRows(w.file, match)) {
+        ++matched;
         dbf::RowChange c;
         c.row = row;
         c.before.resize(layout.recordLength);
         w.file.readRows(row, 1, c.before.data());
         c.after = c.before;
         change(c.after);
-        changes.push_back(std::move(c));
+        if (c.after != c.before)
+            changes.push_back(std::move(c));
     }
     rewriteRows(w, changes);
-    return int(changes.size());
+    return matched;
 }
 
 int updateRows(const std::string& folder, const sql::Statement& st)

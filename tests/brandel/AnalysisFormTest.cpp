@@ -16,6 +16,7 @@
 
 #include "BrandelTestSupport.h"
 #include "PluginFolder.h"
+#include "RegionalSettings.h"
 #include "ScopedPlatform.h"
 #include "Snanalys.h"
 #include "Snankety.h"
@@ -163,8 +164,8 @@ TEST_F(AnalysisForm, TheHeaderShowsThePatientWithTheSystemsDateSeparator)
         const char* birth;
         const char* survey;
     };
-    for (const Case& c : {Case{'.', "15.06.80", "03.02.25"}, Case{'/', "15/06/80", "03/02/25"},
-                          Case{'-', "15-06-80", "03-02-25"}}) {
+    for (const Case& c : {Case{'.', "15.06.1980", "03.02.2025"}, Case{'/', "15/06/1980", "03/02/2025"},
+                          Case{'-', "15-06-1980", "03-02-2025"}}) {
         plat::FormatSettings settings = plat::formatSettings();
         settings.dateSeparator = c.separator;
         testsupport::ScopedFormatSettings scoped(settings);
@@ -174,6 +175,25 @@ TEST_F(AnalysisForm, TheHeaderShowsThePatientWithTheSystemsDateSeparator)
         EXPECT_EQ(form->QRTime->caption(), "10:15:00");
         EXPECT_EQ(form->QRNumber->caption(), "4521");
         EXPECT_EQ(form->QRFIO->caption(), "Петрова Анна Сергеевна");
+    }
+}
+
+TEST_F(AnalysisForm, TheHeaderDatesKeepTheirDayUnderEveryRegionalSetting)
+{
+    folder.writeTable("AnlsRpt", workTable({}, "x"));
+    folder.writeTable("AnlsRptG", workTable({}, "x"));
+    fillKnownQuestionnaire(ankety);
+    testsupport::ScopedClock clock(plat::encodeDate(2026, 12, 12));
+    for (const testsupport::RegionalCase& c : testsupport::regionalCases()) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFormatSettings scoped(c.settings);
+        ASSERT_EQ(ankety.getPersonalData()->setBirthDate(c.birthDateTyped), 1);
+        ASSERT_EQ(ankety.getPersonalData()->setDateOpr(c.surveyDateTyped), 1);
+        analys.loadAnkety(&ankety);
+        std::unique_ptr<TAnalysForm> form = analys.LoadForm();
+        EXPECT_EQ(form->QRBirthdate->caption(), c.birthDateTyped);
+        EXPECT_EQ(form->QRDate->caption(), c.surveyDateTyped);
+        EXPECT_EQ(plat::strToDate(form->QRBirthdate->caption().toStdString()), plat::encodeDate(1950, 5, 31));
     }
 }
 
@@ -207,8 +227,8 @@ TEST_F(AnalysisForm, ThePrintedReportHasTheTitlePageBeforeEachSectionAndEveryRow
     ASSERT_EQ(pages.size(), 4u);
     for (int title : {0, 2}) {
         SCOPED_TRACE(title);
-        for (const char* text : {"Дата проведения опроса:", "03.02.25 10:15:00", "Номер истории болезни:", "4521",
-                                 "ФИО:", "Петрова Анна Сергеевна", "Дата рождения:", "15.06.80"})
+        for (const char* text : {"Дата проведения опроса:", "03.02.2025 10:15:00", "Номер истории болезни:", "4521",
+                                 "ФИО:", "Петрова Анна Сергеевна", "Дата рождения:", "15.06.1980"})
             EXPECT_EQ(countOf(pages[title], text), 1) << text;
         // The title at the top and at the foot, as on every page.
         EXPECT_EQ(countOf(pages[title], "Анализ результатов"), 2);

@@ -10,6 +10,7 @@
 
 #include "CorvinaTestSupport.h"
 #include "ISNLumeto.h"
+#include "RegionalSettings.h"
 #include "ReportRecorder.h"
 #include "ScopedPlatform.h"
 #include "ScriptedMessageBoxes.h"
@@ -131,6 +132,26 @@ protected:
 };
 
 } // namespace
+
+// The survey date goes to the server as a text that reads back as the
+// same day under each region's settings; the age comes from the birth day.
+TEST_F(PatientReport, TheSurveyDateKeepsItsDayUnderEveryRegionalSetting)
+{
+    for (const testsupport::RegionalCase& c : testsupport::regionalCases()) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFormatSettings scoped(c.settings);
+        ASSERT_EQ(ankety.getPersonalData()->setDateOpr(c.surveyDateTyped), 1);
+        recorder.clear();
+        EXPECT_EQ(patient.Preview(), 0);
+        std::vector<ReportCall> calls = lumeto();
+        ASSERT_GT(calls.size(), 5u) << ::testing::PrintToString(events(calls));
+        EXPECT_EQ(calls[4].operation, "setDateOpr");
+        EXPECT_EQ(calls[4].textArg(0), c.surveyDateTyped);
+        EXPECT_EQ(plat::strToDate(calls[4].textArg(0)), plat::encodeDate(2024, 3, 12));
+        EXPECT_EQ(calls[5].intArg(0), 45);   // setAge
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
 
 TEST_F(PatientReport, PreviewSendsEverythingInOrderThenShowsTheReport)
 {

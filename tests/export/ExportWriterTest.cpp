@@ -8,6 +8,7 @@
 
 #include "ExportFixture.h"
 #include "ISNExpansion.h"
+#include "RegionalSettings.h"
 #include "ScopedPlatform.h"
 #include "ScriptedMessageBoxes.h"
 #include "Snexportchem.h"
@@ -164,9 +165,26 @@ TEST_F(ExportWriter, OtherRegionalSettingsGiveOtherSeparators)
     r.WEIGHT = 70.5f;
     r.FAT = 12345678.0f;
     const xlsxtest::Book book = write({r});
-    EXPECT_EQ(valueOf(book, "BIRTHDATE"), "07/03/1965");
+    EXPECT_EQ(valueOf(book, "BIRTHDATE"), "3/7/1965");   // month first, as the region reads it
     EXPECT_EQ(valueOf(book, "WEIGHT"), "70.5");
     EXPECT_EQ(valueOf(book, "FAT"), "1.234568E7");
+}
+
+// A birth date cell reads back as the same day under each region's
+// settings, with its year in full.
+TEST_F(ExportWriter, DateCellsKeepTheirDayUnderEveryRegionalSetting)
+{
+    testsupport::ScopedClock clock(plat::encodeDate(2026, 12, 12));
+    for (const testsupport::RegionalCase& c : testsupport::regionalCases()) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFormatSettings scope(c.settings);
+        REPORT_EXPORT r;
+        r.BIRTHDATE = plat::encodeDate(1950, 5, 31);
+        const xlsxtest::Book book = write({r});
+        const std::string cell = valueOf(book, "BIRTHDATE");
+        EXPECT_EQ(cell, c.birthDateTyped);
+        EXPECT_EQ(plat::strToDate(cell), plat::encodeDate(1950, 5, 31));
+    }
 }
 
 TEST_F(ExportWriter, QuitAndAnUnfinishedWriterLeaveNoWorkbook)

@@ -1,8 +1,10 @@
-// Format settings taken from a locale.
+// Format settings taken from a locale: what a Windows machine of the
+// region has, whatever Qt's own patterns look like.
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
+#include "RegionalSettings.h"
 #include "ScopedPlatform.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
@@ -21,9 +23,26 @@ TEST(FormatSettings, TakenFromALocale)
         const char* shortTime;
         const char* dateTimeText;   // of 12 March 2024, 18:05:09
     } cases[] = {
+        // Qt's own short dates in the comments; C has no region: the Russian settings.
+        {"C", ',', '.', ':', "dd.MM.yyyy", "H:mm:ss", "H:mm", "12.03.2024 18:05:09"},   // d MMM yyyy
         {"ru_RU", ',', '.', ':', "dd.MM.yyyy", "HH:mm:ss", "HH:mm", "12.03.2024 18:05:09"},
-        {"en_US", '.', '/', ':', "M/d/yy", "h:mm:ss AM/PM", "h:mm AM/PM", "3/12/24 6:05:09 PM"},
-        {"de_DE", ',', '.', ':', "dd.MM.yy", "HH:mm:ss", "HH:mm", "12.03.24 18:05:09"},
+        {"en_US", '.', '/', ':', "M/d/yyyy", "h:mm:ss AM/PM", "h:mm AM/PM", "3/12/2024 6:05:09 PM"}, // M/d/yy
+        {"en_GB", '.', '/', ':', "dd/MM/yyyy", "HH:mm:ss", "HH:mm", "12/03/2024 18:05:09"},
+        {"de_DE", ',', '.', ':', "dd.MM.yyyy", "HH:mm:ss", "HH:mm", "12.03.2024 18:05:09"},      // dd.MM.yy
+        {"fr_FR", ',', '/', ':', "dd/MM/yyyy", "HH:mm:ss", "HH:mm", "12/03/2024 18:05:09"},
+        // yyyy/MM/dd, H時mm分ss秒
+        {"ja_JP", '.', '/', ':', "yyyy/MM/dd", "H:mm:ss", "H:mm", "2024/03/12 18:05:09"},
+        // yyyy. MM. dd.
+        {"hu_HU", ',', '.', ':', "yyyy.MM.dd", "H:mm:ss", "H:mm", "2024.03.12 18:05:09"},
+        // d.MM.yy 'г'., H:mm:ss 'ч'.
+        {"bg_BG", ',', '.', ':', "d.MM.yyyy", "H:mm:ss", "H:mm", "12.03.2024 18:05:09"},
+        // yy. M. d., AP h시 m분 s초
+        {"ko_KR", '.', '.', ':', "yyyy.M.d", "h:mm:ss AM/PM", "h:mm AM/PM", "2024.3.12 6:05:09 PM"},
+        // d.M.yyyy, H.mm.ss
+        {"fi_FI", ',', '.', '.', "d.M.yyyy", "H:mm:ss", "H:mm", "12.3.2024 18.05.09"},
+        {"sv_SE", ',', '-', ':', "yyyy-MM-dd", "HH:mm:ss", "HH:mm", "2024-03-12 18:05:09"},
+        // d‏/M‏/yyyy with right-to-left marks; a decimal mark of its own script
+        {"ar_EG", ',', '/', ':', "d/M/yyyy", "h:mm:ss AM/PM", "h:mm AM/PM", "12/3/2024 6:05:09 PM"},
     };
     testsupport::ScopedClock clock(encodeDate(2026, 6, 15));
     for (const auto& c : cases) {
@@ -40,7 +59,35 @@ TEST(FormatSettings, TakenFromALocale)
         const TDateTime value = encodeDate(2024, 3, 12) + encodeTime(18, 5, 9, 0);
         EXPECT_EQ(dateTimeText(value), c.dateTimeText);
         EXPECT_EQ(strToDateTime(dateTimeText(value)), value);
+        EXPECT_EQ(fullDateToStr(value), dateToStr(value));
     }
+}
+
+// The full-year date text reads back as the same day under every settings
+// of the table, also where the short date itself keeps two year digits.
+TEST(FormatSettings, FullYearDateTextReadsBackAsTheSameDay)
+{
+    testsupport::ScopedClock clock(encodeDate(2026, 12, 12));
+    const TDateTime days[] = {encodeDate(1950, 5, 31), encodeDate(2024, 3, 12), encodeDate(1899, 12, 30),
+                              encodeDate(1885, 1, 2), encodeDate(2080, 12, 1)};
+    for (const testsupport::RegionalCase& c : testsupport::regionalCases()) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFormatSettings scope(c.settings);
+        EXPECT_EQ(strToDate(c.birthDateTyped), days[0]);
+        EXPECT_EQ(strToDate(c.surveyDateTyped), days[1]);
+        for (TDateTime day : days) {
+            SCOPED_TRACE(day);
+            EXPECT_EQ(strToDateTime(fullDateToStr(day)), day);
+            EXPECT_EQ(strToDateTime(fullDateTimeText(day)), day);
+            const TDateTime withTime = composeDateTime(day, encodeTime(14, 5, 0, 0));
+            EXPECT_EQ(strToDateTime(fullDateTimeText(withTime)), withTime);
+        }
+        EXPECT_EQ(fullDateTimeText(0), timeToStr(0));
+        EXPECT_EQ(strToDateTime(fullDateTimeText(encodeTime(9, 30, 0, 0))), encodeTime(9, 30, 0, 0));
+    }
+    testsupport::ScopedFormatSettings handMade(testsupport::handMadeFormatSettings());
+    EXPECT_EQ(dateToStr(days[0]), "31.05.50");
+    EXPECT_EQ(fullDateToStr(days[0]), "31/05/1950");
 }
 
 } // namespace

@@ -104,8 +104,8 @@ TEST_F(PluginToServer, TheBaseReportOfAQuestionnaire)
     const std::string text = scope.nextPdfText("SNBaseReport");
     for (const std::string& expected : {
              std::string("Базовый отчет"), std::string("Номер истории болезни: 12"),
-             std::string("Фамилия, имя, отчество: Сидоров Пётр"), std::string("Дата рождения: 15.06.80"),
-             std::string("Пол: мужской"), std::string("Дата опроса: 01.02.24"), std::string("Рост, см: 180"),
+             std::string("Фамилия, имя, отчество: Сидоров Пётр"), std::string("Дата рождения: 15.06.1980"),
+             std::string("Пол: мужской"), std::string("Дата опроса: 01.02.2024"), std::string("Рост, см: 180"),
              std::string("Вес, кг: 82,5"), std::string("Окружность талии, см: 90"),
              std::string("Обхват бедер, см: 100"), std::string("Основной обмен, ккал/сут:"),
              // Food 2 eaten 52 g 42 times a year: 5,98 g a day.

@@ -212,8 +212,8 @@ TEST_F(PluginLibrary, AReportRunThroughTheHostSendsTheQuestionnaireAndDropsTheWo
 
     const auto calls = baseCalls(recorder);
     const std::vector<std::string> personal = {
-        "setNum(305)", "setBirthDate(\"10.03.68\")", "setFIO(\"Смирнова Ольга Петровна\")",
-        "setDateOpr(\"18.06.13\")", "setMale(0)", "setHeight(170)", "setWeight(65)", "setBedro(104)",
+        "setNum(305)", "setBirthDate(\"10.03.1968\")", "setFIO(\"Смирнова Ольга Петровна\")",
+        "setDateOpr(\"18.06.2013\")", "setMale(0)", "setHeight(170)", "setWeight(65)", "setBedro(104)",
         "setTalia(80)", "setImt(" + f(22.49135f) + ")", "setWorkCoef(1.5)", "setWeekendCoef(1.25)",
         "setOsnObmenDown(1273)", "setOsnObmenUp(1497)", "setEnergPotrWorkUp(2246)", "setEnergPotrWorkDown(1910)",
         "setEnergPotrWeekendUp(1871)", "setEnergPotrWeekendDown(1591)", "setProductCount(2)",
@@ -349,7 +349,7 @@ TEST_F(PluginLibrary, PreviewAndPrintFromTheDialogWriteTheReportsOfTheRealServer
     ASSERT_EQ(previewed.size(), 1u);
     ASSERT_EQ(printed.size(), 1u);
 
-    const std::vector<std::string> person = {"Смирнова Ольга Петровна", "Дата рождения: 10.03.68",
+    const std::vector<std::string> person = {"Смирнова Ольга Петровна", "Дата рождения: 10.03.1968",
                                              "Основной обмен, ккал/сут: 1273 – 1497", "Потребление продуктов"};
     // Every section, no standard: the eaten foods alone.
     const std::string preview = testsupport::collapseBlanks(testsupport::pdfText(previewed[0]));

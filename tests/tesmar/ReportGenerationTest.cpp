@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Definitions.h"
+#include "RegionalSettings.h"
 #include "SNModule.h"
 #include "Snbasereport.h"
 #include "TesmarModule.h"
@@ -80,9 +81,9 @@ Calls operator+(Calls a, const Calls& b)
 
 const Calls kWomansPersonalValues = {
     "setNum(305)",
-    "setBirthDate(\"10.03.68\")",
+    "setBirthDate(\"10.03.1968\")",
     "setFIO(\"Смирнова Ольга Петровна\")",
-    "setDateOpr(\"18.06.13\")",
+    "setDateOpr(\"18.06.2013\")",
     "setMale(0)",
     "setHeight(170)",
     "setWeight(65)",
@@ -289,4 +290,31 @@ TEST_F(ReportGeneration, ADatabaseErrorEndsTheReportWithItsMessage)
     EXPECT_FALSE(report.m_bTablesBuilt);
     const Calls calls = baseCalls(*scope.recorder);
     EXPECT_TRUE(std::find(calls.begin(), calls.end(), "Preview()") == calls.end());
+}
+
+// The birth and survey dates go to the server as texts that read back as
+// the same days under each region's settings (on the test day a two-digit
+// "50" would read as 2050).
+TEST(ReportDates, TheServerGetsBothDatesWithTheirDayUnderEveryRegionalSetting)
+{
+    for (const testsupport::RegionalCase& c : testsupport::regionalCases()) {
+        SCOPED_TRACE(c.name);
+        PluginScope scope;
+        testsupport::ScopedFormatSettings settings(c.settings);
+        Person person = kWoman;
+        person.birthDate = c.birthDateTyped;
+        person.dateOpr = c.surveyDateTyped;
+        TestAnkety ankety(1.5f, 1.25f);
+        fill(ankety, person);
+        ASSERT_EQ(ankety.getPersonalData()->getBirthDate(), plat::encodeDate(1950, 5, 31));
+        TSNBaseReport report;
+        report.loadAnkety(&ankety);
+        EXPECT_EQ(report.Preview(), 0);
+        const Calls calls = baseCalls(*scope.recorder);
+        ASSERT_GE(calls.size(), 4u);
+        EXPECT_EQ(calls[1], "setBirthDate(" + q(c.birthDateTyped) + ")");
+        EXPECT_EQ(calls[3], "setDateOpr(" + q(c.surveyDateTyped) + ")");
+        EXPECT_EQ(plat::strToDate(c.birthDateTyped), plat::encodeDate(1950, 5, 31));
+        EXPECT_TRUE(scope.boxes.boxes().empty());
+    }
 }

@@ -8,6 +8,8 @@
 #include <QPushButton>
 
 #include "LoadXML.h"
+#include "RegionalSettings.h"
+#include "ScopedPlatform.h"
 #include "ScriptedMessageBoxes.h"
 #include "Snankety.h"
 #include "Snanketybase.h"
@@ -76,11 +78,16 @@ TEST(RebuildXMLDateTest, TakesYearMonthAndDayByPosition)
     const std::pair<const char*, const char*> cases[] = {
         {"1970-05-31", "31.05.1970"},
         {"1970-05-31T00:00:00", "31.05.1970"},
-        {"31.05.1970", "70..1.31.0"},
-        {"1970-05-Щ1", "Щ1.05.1970"},
-        {"1970-5-3", ".5-.1970"},
-        {"", ".."},
-        {"2001-12-0", "0.12.2001"},
+        {"1970-05-31 ", "31.05.1970"},
+        {"0070-05-31", "31.05.0070"},
+        {"2000-02-29", "29.02.2000"},
+        {"31.05.1970", ""},
+        {"1970-05-Щ1", ""},
+        {"1970-5-3", ""},
+        {"", ""},
+        {"2001-12-0", ""},
+        {"2001-02-29", ""},
+        {"1970-13-01", ""},
     };
     for (const auto& [text, rebuilt] : cases)
         EXPECT_EQ(RebuildXMLDate(text), rebuilt) << text;
@@ -507,4 +514,36 @@ TEST_F(LoadXMLDialog, ARowTheStoreRefusesIsReportedAndTheRunGoesOn)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].values.fio, "Петров Иван Иванович");
     EXPECT_EQ(rows[0].id, 1);
+}
+
+// The birth date of a visit file reaches the store as the same day under
+// every region's settings, and the survey date stays day 0.
+TEST_F(LoadXMLDialog, ImportedBirthDatesKeepTheirDayUnderEveryRegionalSetting)
+{
+    testsupport::ScopedClock clock(plat::encodeDate(2026, 12, 12));
+    for (const testsupport::RegionalCase& c : testsupport::regionalCases()) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFormatSettings scope(c.settings);
+        std::filesystem::remove_all(in());
+        std::filesystem::create_directory(in());
+        Visit v = patient("Петрова", "7");
+        v.birth = "1950-05-31T00:00:00";
+        v.indices = {{"10", "164"}};
+        visit("Петрова.xml", v);
+        TFormLoadXML d(nullptr, &m_base);
+        d.ButtonProcess->click();
+
+        const std::vector<Row> rows = rowsOf(in());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].values.birth, plat::encodeDate(1950, 5, 31));
+        EXPECT_EQ(rows[0].values.height, 164);
+        EXPECT_EQ(rows[0].dateOpr, 0);
+
+        TSNAnkety a;
+        ISNAnkety* p = &a;
+        ASSERT_TRUE(m_base.Load(1, p));
+        EXPECT_EQ(a.getPersonalData()->getBirthDate(), plat::encodeDate(1950, 5, 31));
+        EXPECT_EQ(a.getPersonalData()->getDateOpr(), 0);
+    }
+    EXPECT_TRUE(m_boxes.boxes().empty());
 }
