@@ -321,6 +321,48 @@ TEST_F(BaseReportServer, ALongReportGoesOnOverPages)
     EXPECT_TRUE(has(last, "Страница " + std::to_string(pages) + " из " + std::to_string(pages))) << last;
 }
 
+TEST_F(BaseReportServer, TheAnalysisHeadingStaysWithItsChartAndEachPageHoldsItsOwnText)
+{
+    // Reports of growing length move the analysis section across a page's
+    // foot: its heading is always on the page of its chart, and every
+    // product and analysis line is on exactly one page.
+    int moved = 0;
+    for (int products = 30; products <= 66; products += 4) {
+        SCOPED_TRACE(std::to_string(products) + " products");
+        Report r;
+        r.products.clear();
+        for (int i = 1; i <= products; ++i)
+            r.products.push_back({"Продукт номер " + std::to_string(i), float(i), float(i) / 2});
+        r.analyses.clear();
+        for (int i = 1; i <= 16; ++i)
+            r.analyses.push_back({"Показатель " + std::to_string(i), float(i * 10 - 80)});
+        ASSERT_EQ(send(server.get(), r), S_OK);
+        const std::string file = scope.nextPdf("SNBaseReport");
+        ASSERT_FALSE(file.empty());
+        std::vector<std::string> pages;
+        for (int p = 1; p <= testsupport::pdfPageCount(file); ++p)
+            pages.push_back(collapseBlanks(pdfText(file, p, p)));
+        auto pagesWith = [&](const std::string& text) {
+            std::vector<size_t> found;
+            for (size_t p = 0; p < pages.size(); ++p)
+                for (size_t at = pages[p].find(text); at != std::string::npos; at = pages[p].find(text, at + 1))
+                    found.push_back(p + 1);
+            return found;
+        };
+        const std::vector<size_t> heading = pagesWith("Анализ рациона");
+        ASSERT_EQ(heading.size(), 1u);
+        // The chart's first bar (its label with the value at the bar's end).
+        EXPECT_EQ(pagesWith("Показатель 1 −70 %"), heading);
+        for (int i = 1; i <= products; ++i)
+            EXPECT_EQ(pagesWith(std::to_string(i) + " Продукт номер " + std::to_string(i) + " ").size(), 1u) << i;
+        // The heading opens its page where the section went on to the next.
+        moved += pages[heading.front() - 1].rfind("Анализ рациона", 0) == 0 ? 1 : 0;
+    }
+    // The range covers the page break.
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, 10);
+}
+
 TEST_F(BaseReportServer, AReportThatCannotBeWrittenIsToldToTheUser)
 {
     testsupport::ScriptedMessageBoxes boxes;
