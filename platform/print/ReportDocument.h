@@ -1,10 +1,12 @@
 #pragma once
 // A printable report built from a title, headings, label-value lists,
-// notes, framed tables and horizontal bar charts, laid out on the pages of
-// a printer: tables break between rows and repeat their caption row on
-// every page; each page carries the report's title and "Страница N из M"
-// at its foot. Texts are set in Liberation Serif (body) and Liberation
-// Sans (tables, charts), the metric twins of the clinic's forms' fonts.
+// notes, framed tables, horizontal bar charts and pictures drawn by the
+// caller, laid out on the pages of a printer; the layout of every printed
+// report of the program. Tables break between rows and repeat their
+// caption rows on every page; each page carries the report's title and
+// "Страница N из M" at its foot and holds the text of its own lines only.
+// Texts are set in Liberation Serif (body) and Liberation Sans (tables,
+// charts), the metric twins of the clinic's forms' fonts.
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
