@@ -250,3 +250,25 @@ TEST(RegSvr32, ReportsTheOutcomeInAMessageBoxUnlessSilent)
         EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | c.expectedIcon);
     }
 }
+
+TEST(RegSvr32, WithoutADisplayTheOutcomeGoesToStandardError)
+{
+    testsupport::TempRegistry temp;
+    ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+    ScopedEnv display("DISPLAY", "");
+    struct Case {
+        std::vector<std::string> args;
+        int expectedCode;
+        const char* expectedText;
+    };
+    const Case cases[] = {
+        {{"TestComServer.so"}, REGSVR32_OK, "RegSvr32: Успешное выполнение DllRegisterServer в \"TestComServer.so\"."},
+        {{"Missing.so"}, REGSVR32_LOAD_FAILED, "RegSvr32: Не удалось загрузить модуль \"Missing.so\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ProcessResult r = runProgram(stageTool("regsvr32"), c.args, moduleFolder());
+        EXPECT_EQ(r.exitCode, c.expectedCode) << "no box waits for an answer nobody can give";
+        EXPECT_NE(r.err.find(c.expectedText), std::string::npos) << r.err;
+    }
+}
