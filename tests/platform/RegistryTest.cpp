@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -345,7 +347,7 @@ TEST(Registry, AWriterKilledWhileWritingLeavesTheOldOrTheNewContent)
     int killedMidWrite = 0; // rounds that left a temporary file behind
     size_t leftOverBefore = 0;
     for (int round = 0; round < 200 && (killedMidWrite < 3 || lastSeen < 3); ++round) {
-        // The writer reports its first finished write through a pipe, so
+        // The writer reports its first two finished writes through a pipe, so
         // the kill lands among its writes however slow the start-up of the
         // child is (sanitizer builds take many times longer).
         int ready[2];
@@ -359,20 +361,28 @@ TEST(Registry, AWriterKilledWhileWritingLeavesTheOldOrTheNewContent)
                 ::_exit(2);
             // Counts up from the value it finds, writing for ever.
             int n = reg.readInteger("Counter") + 1;
-            reg.writeInteger("Counter", n++);
-            const char started = 1;
-            if (::write(ready[1], &started, 1) != 1)
-                ::_exit(3);
+            for (int first = 0; first < 2; ++first) {
+                reg.writeInteger("Counter", n++);
+                const char written = 1;
+                if (::write(ready[1], &written, 1) != 1)
+                    ::_exit(3);
+            }
             ::close(ready[1]);
             for (;; ++n)
                 reg.writeInteger("Counter", n);
         }
         ::close(ready[1]);
-        char started = 0;
-        const ssize_t got = ::read(ready[0], &started, 1);
+        // The time between the first two writes is how long one write
+        // takes here; the kill falls anywhere within the next two.
+        char written = 0;
+        bool started = ::read(ready[0], &written, 1) == 1;
+        const auto first = std::chrono::steady_clock::now();
+        started = started && ::read(ready[0], &written, 1) == 1;
+        const auto oneWrite = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - first).count();
         ::close(ready[0]);
-        if (got == 1)
-            ::usleep(random() % 20000);
+        if (started)
+            ::usleep(useconds_t(random() % std::max<long long>(1, 2 * oneWrite)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
