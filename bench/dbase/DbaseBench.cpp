@@ -1,10 +1,20 @@
 // The questionnaire store on a table of many questionnaires (100,000 by
-// default; SONARIS_BENCH_ROWS sets another number):
+// default; SONARIS_BENCH_ROWS sets another number), each beside its floor,
+// a minimal program doing the same work on the same file; the ratios are
+// printed at the end:
 //   ListFill            SelectAll, First, Next over every row, with the
 //                       growth of the resident memory while it runs
+//   FloorListFill       one pass over the mapped file reading the seven
+//                       list columns into texts
 //   ListFillOgr2ogrCsv  ogr2ogr writing the same seven columns as CSV
+//   FirstLoadAfterList  the first Load after the list of a table opened anew
 //   Load, Insert, Update, Delete of one questionnaire, each with the
-//                       median and the 90th percentile of single calls.
+//                       median and the 90th percentile of single calls
+//   FloorLoad           pread of one row and the decoding of its fields
+//   FloorInsert         pwrite of one row and of the header's row count
+//   FloorRewrite        a journal of the row written, the row and the
+//                       header rewritten, the journal removed (Update
+//                       and Delete).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,14 +23,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Snankety.h"
 #include "Snanketybase.h"
+#include "platform/core/Codepage.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/dbase/IndexCache.h"
 
 namespace {
 
@@ -65,7 +83,7 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// One database for the whole run, filled through the store.
+// One database for the whole run, filled straight through the table access.
 struct Database {
     std::string folder;
     std::string file;
@@ -78,18 +96,13 @@ struct Database {
         std::string pattern = (std::filesystem::temp_directory_path() / "sonaris-bench-XXXXXX").string();
         folder = ::mkdtemp(pattern.data());
         file = folder + "/anketa.dbf";
-        base.setFolder(folder + "/");
-        base.CreateTable("anketa");
-        base.Open(file);
         auto start = std::chrono::steady_clock::now();
-        TSNAnkety a;
-        for (int n = 1; n <= rows; ++n) {
-            fill(a, n);
-            base.Insert(&a);
-        }
+        FillQuestionnaireTable(folder + "/", "anketa", rows);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "%d questionnaires inserted in %.1f s (%.0f MB)\n", rows, seconds,
+        std::fprintf(stderr, "%d questionnaires written in %.1f s (%.0f MB)\n", rows, seconds,
                      double(std::filesystem::file_size(file)) / 1e6);
+        base.setFolder(folder + "/");
+        base.Open(file);
     }
     ~Database() { std::filesystem::remove_all(folder); }
 };
@@ -164,6 +177,27 @@ void BM_Load(benchmark::State& state)
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2000);
 
+// The list of a table that no statement of this process has read before,
+// then the first Load.
+void BM_FirstLoadAfterList(benchmark::State& state)
+{
+    Database& db = database();
+    TSNAnkety a;
+    ISNAnkety* p = &a;
+    std::mt19937 random(3);
+    for (auto _ : state) {
+        plat::dbf::IndexCache::instance().clear();
+        db.base.SelectAll();
+        for (bool more = db.base.First(p); more; more = db.base.Next(p))
+            ;
+        auto start = std::chrono::steady_clock::now();
+        if (!db.base.Load(1 + int(random() % unsigned(db.rows)), p))
+            state.SkipWithError("questionnaire not found");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_FirstLoadAfterList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 void BM_Update(benchmark::State& state)
 {
     Database& db = database();
@@ -199,6 +233,238 @@ void BM_Delete(benchmark::State& state)
 }
 BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2000);
 
+
+// ---- floors ---------------------------------------------------------------
+
+// The header of a dBase table: column offsets, widths and types by name.
+struct Header {
+    uint32_t headerLength = 0;
+    uint32_t recordLength = 0;
+    uint32_t rows = 0;
+    struct Column {
+        std::string name;
+        char type;
+        uint32_t offset;
+        uint32_t width;
+    };
+    std::vector<Column> columns;
+
+    explicit Header(const unsigned char* h)
+    {
+        rows = uint32_t(h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24);
+        headerLength = uint32_t(h[8] | h[9] << 8);
+        recordLength = uint32_t(h[10] | h[11] << 8);
+        uint32_t offset = 1;
+        for (const unsigned char* d = h + 32; *d != 0x0D; d += 32) {
+            columns.push_back({std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11)),
+                               char(d[11]), offset, d[16]});
+            offset += d[16];
+        }
+    }
+    const Column& operator[](const char* name) const
+    {
+        for (const Column& c : columns)
+            if (c.name == name)
+                return c;
+        std::abort();
+    }
+};
+
+// Windows-1251 to UTF-8 through a table of the 256 byte forms.
+struct Cp1251 {
+    char forms[256][4];
+    uint8_t lengths[256];
+    Cp1251()
+    {
+        for (int b = 0; b < 256; ++b) {
+            char c = char(b);
+            std::string f = plat::cp1251ToUtf8(std::string_view(&c, 1));
+            std::memcpy(forms[b], f.data(), f.size());
+            lengths[b] = uint8_t(f.size());
+        }
+    }
+    std::string text(const char* raw, uint32_t width) const
+    {
+        while (width > 0 && raw[width - 1] == ' ')
+            --width;
+        std::string out;
+        out.resize(size_t(width) * 2);
+        char* d = out.data();
+        for (uint32_t i = 0; i < width; ++i) {
+            auto b = uint8_t(raw[i]);
+            std::memcpy(d, forms[b], 2);
+            d += lengths[b];
+        }
+        out.resize(size_t(d - out.data()));
+        return out;
+    }
+};
+const Cp1251& cp1251()
+{
+    static Cp1251 table;
+    return table;
+}
+
+double number(const char* raw, uint32_t width)
+{
+    while (width > 0 && *raw == ' ') {
+        ++raw;
+        --width;
+    }
+    double v = 0;
+    std::from_chars(raw, raw + width, v);
+    return v;
+}
+
+std::string dateText(const char* raw)
+{
+    return std::string{raw[6], raw[7], '.', raw[4], raw[5], '.', raw[0], raw[1], raw[2], raw[3]};
+}
+
+struct ListRow {
+    int32_t id;
+    std::string num, fio, birth, sex, dateOpr, timeOpr;
+};
+
+void BM_FloorListFill(benchmark::State& state)
+{
+    Database& db = database();
+    const Cp1251& cp = cp1251();
+    size_t count = 0;
+    for (auto _ : state) {
+        int fd = ::open(db.file.c_str(), O_RDONLY);
+        struct stat st {};
+        ::fstat(fd, &st);
+        auto* map = static_cast<const char*>(::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0));
+        Header h(reinterpret_cast<const unsigned char*>(map));
+        const auto &id = h["ID"], &num = h["NUM"], &fio = h["FIO"], &birth = h["BIRTHDATE"], &sex = h["SEX"],
+                   &dateOpr = h["DATE_OPR"], &timeOpr = h["TIME_OPR"];
+        std::vector<ListRow> rows;
+        rows.reserve(h.rows);
+        for (uint32_t r = 0; r < h.rows; ++r) {
+            const char* rec = map + h.headerLength + size_t(r) * h.recordLength;
+            if (rec[0] == '*')
+                continue;
+            ListRow row;
+            row.id = int32_t(number(rec + id.offset, id.width));
+            row.num = std::to_string(int64_t(number(rec + num.offset, num.width)));
+            row.fio = cp.text(rec + fio.offset, fio.width);
+            row.birth = dateText(rec + birth.offset);
+            row.sex = cp.text(rec + sex.offset, sex.width);
+            row.dateOpr = dateText(rec + dateOpr.offset);
+            row.timeOpr = cp.text(rec + timeOpr.offset, timeOpr.width);
+            rows.push_back(std::move(row));
+        }
+        count = rows.size();
+        benchmark::DoNotOptimize(rows.data());
+        ::munmap(const_cast<char*>(map), size_t(st.st_size));
+        ::close(fd);
+    }
+    state.counters["rows"] = double(count);
+}
+BENCHMARK(BM_FloorListFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_FloorLoad(benchmark::State& state)
+{
+    Database& db = database();
+    const Cp1251& cp = cp1251();
+    int fd = ::open(db.file.c_str(), O_RDONLY);
+    unsigned char head[8192];
+    ::pread(fd, head, sizeof head, 0);
+    Header h(head);
+    std::vector<char> rec(h.recordLength);
+    std::mt19937 random(1);
+    timeEach(state, [&] {
+        uint32_t r = uint32_t(random() % h.rows);
+        ::pread(fd, rec.data(), rec.size(), off_t(h.headerLength + uint64_t(r) * h.recordLength));
+        double sum = 0;
+        std::string texts;
+        for (const auto& c : h.columns) {
+            if (c.type == 'N')
+                sum += number(rec.data() + c.offset, c.width);
+            else
+                texts += cp.text(rec.data() + c.offset, c.width);
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(texts.data());
+    });
+    ::close(fd);
+}
+BENCHMARK(BM_FloorLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2000);
+
+// A scratch copy of the table's header and first rows for the write floors.
+struct Scratch {
+    std::string path;
+    int fd;
+    Header header;
+    std::string row;
+    explicit Scratch(const std::string& name)
+        : path(database().folder + "/" + name), fd(-1), header(headerOf(database().file))
+    {
+        std::filesystem::copy_file(database().file, path, std::filesystem::copy_options::overwrite_existing);
+        fd = ::open(path.c_str(), O_RDWR);
+        row.resize(header.recordLength);
+        ::pread(fd, row.data(), row.size(), header.headerLength);
+    }
+    ~Scratch()
+    {
+        ::close(fd);
+        std::filesystem::remove(path);
+    }
+    static const unsigned char* headerOf(const std::string& file)
+    {
+        static unsigned char head[8192];
+        int fd = ::open(file.c_str(), O_RDONLY);
+        ::pread(fd, head, sizeof head, 0);
+        ::close(fd);
+        return head;
+    }
+};
+
+void BM_FloorInsert(benchmark::State& state)
+{
+    Scratch s("floor-insert.dbf");
+    uint32_t rows = s.header.rows;
+    std::string bytes = s.row + char(0x1A);
+    timeEach(state, [&] {
+        ::pwrite(s.fd, bytes.data(), bytes.size(), off_t(s.header.headerLength + uint64_t(rows) * s.header.recordLength));
+        ++rows;
+        unsigned char count[4] = {uint8_t(rows), uint8_t(rows >> 8), uint8_t(rows >> 16), uint8_t(rows >> 24)};
+        ::pwrite(s.fd, count, 4, 4);
+    });
+}
+BENCHMARK(BM_FloorInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2000);
+
+void BM_FloorRewrite(benchmark::State& state)
+{
+    Scratch s("floor-rewrite.dbf");
+    std::string journal = s.path + "-journal";
+    std::mt19937 random(2);
+    std::string old(s.header.recordLength, ' ');
+    timeEach(state, [&] {
+        uint32_t r = uint32_t(random() % s.header.rows);
+        off_t at = off_t(s.header.headerLength + uint64_t(r) * s.header.recordLength);
+        ::pread(s.fd, old.data(), old.size(), at);
+        int j = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ::write(j, old.data(), old.size());
+        ::close(j);
+        ::pwrite(s.fd, s.row.data(), s.row.size(), at);
+        unsigned char counter[4] = {1, 2, 3, 4};
+        ::pwrite(s.fd, counter, 4, 16);
+        ::unlink(journal.c_str());
+    });
+}
+BENCHMARK(BM_FloorRewrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2000);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunQtBenchmarks(argc, argv,
+                           {{"list fill / floor", "BM_ListFill", "BM_FloorListFill"},
+                            {"Load / floor", "BM_Load", "BM_FloorLoad"},
+                            {"first Load after the list / floor", "BM_FirstLoadAfterList", "BM_FloorLoad"},
+                            {"Insert / floor", "BM_Insert", "BM_FloorInsert"},
+                            {"Update / floor", "BM_Update", "BM_FloorRewrite"},
+                            {"Delete / floor", "BM_Delete", "BM_FloorRewrite"}});
+}

@@ -753,7 +753,7 @@ struct DbQuery::Impl {
     std::unique_ptr<TableFile> file;         // null for a computed result
     Layout layout;                           // of the file, or of the computed row
     std::vector<int> columns;                // result column -> layout field
-    std::unordered_map<std::string, int> byName;
+    std::shared_ptr<const dbf::NameIndex> byName; // upper-case name -> result column
 
     bool allRows = true;                     // rows [0, end) of the file
     uint32_t end = 0;
@@ -768,6 +768,17 @@ struct DbQuery::Impl {
     std::vector<char> buffer;                // rows [bufFirst, bufFirst + bufCount)
     uint32_t bufFirst = 0;
     uint32_t bufCount = 0;
+    uint32_t chunkRows = 1;                  // grows while the rows are read in order
+
+    // A pass over every row in order also builds the lookup index of the
+    // table's first NUMBER or DATE column (its key in the tables this
+    // program makes), so that the first "where ID = n" or "max(ID)" after
+    // the list needs no pass of its own. Kept only when the file did not
+    // change while it was read.
+    int indexColumn = -1;
+    uint32_t indexedUpTo = 0;
+    dbf::Stamp indexStamp;
+    dbf::ColumnIndex index;
 
     bool empty = false;                      // the result had no row when opened
     bool appending = false;
@@ -782,15 +793,54 @@ struct DbQuery::Impl {
             return computed.data();
         if (row < bufFirst || row >= bufFirst + bufCount) {
             uint32_t n = 1;
-            if (allRows)
-                n = std::min<uint32_t>(rowsPerChunk(layout), end - row);
-            buffer.resize(size_t(n) * layout.recordLength);
+            if (allRows) {
+                // One row first (a result opened to append or to read one
+                // row reads no more), then larger chunks while in order.
+                if (bufCount > 0 && row == bufFirst + bufCount)
+                    chunkRows = std::min(chunkRows * 8, rowsPerChunk(layout));
+                else
+                    chunkRows = 1;
+                n = std::min<uint32_t>(chunkRows, end - row);
+            }
+            if (buffer.size() < size_t(n) * layout.recordLength)
+                buffer.resize(size_t(n) * layout.recordLength);
             dbf::FileLock lock(*file, false);
             file->readRows(row, n, buffer.data());
             bufFirst = row;
             bufCount = n;
+            if (indexColumn >= 0)
+                indexChunk();
         }
         return buffer.data() + size_t(row - bufFirst) * layout.recordLength;
+    }
+
+    void indexChunk()
+    {
+        if (bufFirst != indexedUpTo) {
+            indexColumn = -1; // not in order: no index from this pass
+            index.clear();
+            return;
+        }
+        const Field& f = layout.fields[size_t(indexColumn)];
+        try {
+            for (uint32_t i = 0; i < bufCount; ++i) {
+                const char* rec = buffer.data() + size_t(i) * layout.recordLength;
+                double key = 0;
+                if (rec[0] != dbf::kDeleted && dbf::indexKey(f, rec, key, table))
+                    index.emplace_hint(index.end(), key, bufFirst + i);
+            }
+        } catch (const DbError&) {
+            indexColumn = -1; // the reader of that field will hear of it
+            index.clear();
+            return;
+        }
+        indexedUpTo = bufFirst + bufCount;
+        if (indexedUpTo == end) {
+            if (file->stamp() == indexStamp)
+                dbf::IndexCache::instance().put(indexStamp, indexColumn, std::move(index));
+            indexColumn = -1;
+            index.clear();
+        }
     }
 
     bool live(int64_t pos) { return record(physical(pos))[0] != dbf::kDeleted; }
@@ -820,7 +870,11 @@ struct DbQuery::Impl {
         file.reset();
         layout = Layout();
         columns.clear();
-        byName.clear();
+        byName.reset();
+        chunkRows = 1;
+        indexColumn = -1;
+        indexedUpTo = 0;
+        index.clear();
         rows.clear();
         computed.clear();
         buffer.clear();
@@ -968,12 +1022,27 @@ void DbQuery::open()
             } else {
                 q.allRows = true;
                 q.end = file->rowCount();
+                auto key = std::find_if(layout.fields.begin(), layout.fields.end(), dbf::indexable);
+                if (key != layout.fields.end() && q.end > 0) {
+                    int column = int(key - layout.fields.begin());
+                    dbf::Stamp stamp = file->stamp();
+                    if (!dbf::IndexCache::instance().has(stamp, column)) {
+                        q.indexColumn = column;
+                        q.indexStamp = stamp;
+                    }
+                }
             }
             q.file = std::move(file);
         }
     }
-    for (size_t i = 0; i < q.columns.size(); ++i)
-        q.byName.emplace(q.layout.fields[size_t(q.columns[i])].key, int(i));
+    if (q.columns.size() == q.layout.fields.size() && q.layout.names) {
+        q.byName = q.layout.names; // every column in table order
+    } else {
+        auto names = std::make_shared<dbf::NameIndex>();
+        for (size_t i = 0; i < q.columns.size(); ++i)
+            names->emplace(q.layout.fields[size_t(q.columns[i])].key, int(i));
+        q.byName = std::move(names);
+    }
     q.table = st.table;
     q.active = true;
     try {
@@ -1063,8 +1132,10 @@ DbField DbQuery::fieldByName(std::string_view name)
     Impl& q = *m_impl;
     if (!q.active)
         throw DbError("The query is closed; field " + std::string(name) + " cannot be read.");
-    auto it = q.byName.find(dbf::nameKey(name));
-    if (it == q.byName.end())
+    char buffer[32];
+    std::string spare;
+    auto it = q.byName->find(dbf::nameKey(name, buffer, spare));
+    if (it == q.byName->end())
         throw DbError("Field " + std::string(name) + " not found in the result of table '" + q.table + "'.");
     return DbField(this, it->second);
 }

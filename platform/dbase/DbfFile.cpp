@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <stdio.h>
 #include <sys/file.h>
 #include <thread>
@@ -131,9 +133,41 @@ std::string nameKey(std::string_view name)
     return key;
 }
 
+std::string_view nameKey(std::string_view name, char (&buffer)[32], std::string& spare)
+{
+    if (name.size() > sizeof buffer) {
+        spare = nameKey(name);
+        return spare;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (uint8_t(c) >= 0x80) {
+            spare = nameKey(name);
+            return spare;
+        }
+        buffer[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    return std::string_view(buffer, name.size());
+}
+
+void Layout::indexNames()
+{
+    auto index = std::make_shared<NameIndex>();
+    index->reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        index->emplace(fields[i].key, int(i)); // the first of two equal names wins
+    names = std::move(index);
+}
+
 int Layout::findField(std::string_view name) const
 {
-    std::string key = nameKey(name);
+    char buffer[32];
+    std::string spare;
+    std::string_view key = nameKey(name, buffer, spare);
+    if (names) {
+        auto it = names->find(key);
+        return it == names->end() ? -1 : it->second;
+    }
     for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i].key == key)
             return int(i);
@@ -392,6 +426,74 @@ void preadAll(int fd, char* buffer, size_t size, uint64_t offset, const TableFil
 
 } // namespace
 
+namespace {
+
+// Column lists of the tables read lately, by file.
+struct KnownHeader {
+    std::string bytes; // bytes 0 and 8-11 of the header, then all from byte 32
+    std::shared_ptr<const Layout> layout;
+    uint64_t lastUse = 0;
+};
+std::mutex g_headersMutex;
+std::map<std::pair<dev_t, ino_t>, KnownHeader> g_headers;
+uint64_t g_headersClock = 0;
+constexpr size_t kKnownHeaders = 16;
+
+std::string layoutBytes(const unsigned char* head, const std::vector<unsigned char>& header)
+{
+    std::string bytes;
+    bytes.reserve(header.size() - kHeaderSize + 5);
+    bytes.push_back(char(head[0]));
+    bytes.append(reinterpret_cast<const char*>(head) + 8, 4);
+    bytes.append(reinterpret_cast<const char*>(header.data()) + kHeaderSize, header.size() - kHeaderSize);
+    return bytes;
+}
+
+bool sameLayoutBytes(const std::string& known, const unsigned char* head, const std::vector<unsigned char>& header)
+{
+    return known.size() == header.size() - kHeaderSize + 5 && uint8_t(known[0]) == head[0]
+        && std::memcmp(known.data() + 1, head + 8, 4) == 0
+        && std::memcmp(known.data() + 5, header.data() + kHeaderSize, header.size() - kHeaderSize) == 0;
+}
+
+std::shared_ptr<const Layout> knownHeader(const struct stat& st, const unsigned char* head,
+                                          const std::vector<unsigned char>& header)
+{
+    std::lock_guard<std::mutex> lock(g_headersMutex);
+    auto it = g_headers.find({st.st_dev, st.st_ino});
+    if (it == g_headers.end() || !sameLayoutBytes(it->second.bytes, head, header))
+        return nullptr;
+    it->second.lastUse = ++g_headersClock;
+    return it->second.layout;
+}
+
+void rememberHeader(const struct stat& st, const unsigned char* head, const std::vector<unsigned char>& header,
+                    std::shared_ptr<const Layout> layout)
+{
+    std::lock_guard<std::mutex> lock(g_headersMutex);
+    if (g_headers.size() >= kKnownHeaders && g_headers.find({st.st_dev, st.st_ino}) == g_headers.end()) {
+        auto oldest = g_headers.begin();
+        for (auto it = g_headers.begin(); it != g_headers.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        g_headers.erase(oldest);
+    }
+    KnownHeader& known = g_headers[{st.st_dev, st.st_ino}];
+    known.bytes = layoutBytes(head, header);
+    known.layout = std::move(layout);
+    known.lastUse = ++g_headersClock;
+}
+
+} // namespace
+
+void TableFile::checkRowCount(uint32_t rows, const Layout& layout, const struct stat& st) const
+{
+    uint64_t needed = uint64_t(layout.headerLength) + uint64_t(rows) * layout.recordLength;
+    if (needed > uint64_t(st.st_size))
+        damaged(*this, "it is cut short: the header announces " + std::to_string(rows) + " rows, the file holds "
+                           + std::to_string((uint64_t(st.st_size) - layout.headerLength) / layout.recordLength));
+}
+
 void TableFile::readHeader()
 {
     struct stat st {};
@@ -421,6 +523,19 @@ void TableFile::readHeader()
         layout.encoding = cpgEncoding();
     std::vector<unsigned char> header(layout.headerLength);
     preadAll(m_fd, reinterpret_cast<char*>(header.data()), header.size(), 0, *this);
+    // The column list of a table already read in this process is taken
+    // from there when its bytes are the same (the code page of a table
+    // without language driver comes from its .cpg file, read each time).
+    bool cacheable = layout.languageDriver == kLanguageDriver1251;
+    if (cacheable) {
+        if (std::shared_ptr<const Layout> known = knownHeader(st, head, header)) {
+            checkRowCount(rows, *known, st);
+            m_layout = std::move(known);
+            m_rowCount = rows;
+            m_changeCounter = get32(head + 16);
+            return;
+        }
+    }
     uint32_t pos = kHeaderSize;
     uint32_t offset = 1;
     while (pos < layout.headerLength && header[pos] != 0x0D) {
@@ -475,11 +590,11 @@ void TableFile::readHeader()
         damaged(*this, "it has no columns");
     if (offset != layout.recordLength)
         damaged(*this, "its row length does not match its columns");
-    uint64_t needed = uint64_t(layout.headerLength) + uint64_t(rows) * layout.recordLength;
-    if (needed > uint64_t(st.st_size))
-        damaged(*this, "it is cut short: the header announces " + std::to_string(rows) + " rows, the file holds "
-                           + std::to_string((uint64_t(st.st_size) - layout.headerLength) / layout.recordLength));
-    m_layout = std::move(layout);
+    checkRowCount(rows, layout, st);
+    layout.indexNames();
+    m_layout = std::make_shared<const Layout>(std::move(layout));
+    if (cacheable)
+        rememberHeader(st, head, header, m_layout);
     m_rowCount = rows;
     m_changeCounter = get32(head + 16);
 }
@@ -528,7 +643,7 @@ Stamp TableFile::stamp() const
 
 void TableFile::readRows(uint32_t first, uint32_t count, char* buffer) const
 {
-    preadAll(m_fd, buffer, size_t(count) * m_layout.recordLength, rowOffset(first), *this);
+    preadAll(m_fd, buffer, size_t(count) * m_layout->recordLength, rowOffset(first), *this);
 }
 
 void TableFile::writeAt(uint64_t offset, const char* data, size_t size) const

@@ -10,10 +10,12 @@
 // counter that this engine raises on every write, so that its lookup
 // cache notices changes made by other processes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/DateTime.h"
@@ -41,6 +43,13 @@ struct Field {
     const TextEncoding* encoding = &TextEncoding::windows1251(); // of the table's texts
 };
 
+// Column positions by upper-case name, looked up with a string_view.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+
 struct Layout {
     uint8_t version = 0x03;
     uint8_t languageDriver = kLanguageDriver1251;
@@ -50,13 +59,18 @@ struct Layout {
     uint32_t headerLength = 0;
     uint32_t recordLength = 0;
     std::vector<Field> fields;
+    std::shared_ptr<const NameIndex> names; // of fields (made by indexNames)
 
     int findField(std::string_view name) const; // -1 when none; any letter case
+    void indexNames();
     bool sameColumns(const Layout& other) const;
 };
 
 // Upper-case form of a column or table name for lookups.
 std::string nameKey(std::string_view name);
+// The same without allocating for a short ASCII name: the key in buffer
+// (or in spare, for other names).
+std::string_view nameKey(std::string_view name, char (&buffer)[32], std::string& spare);
 
 // ---- values -------------------------------------------------------------
 // Decoding never throws for an empty field: it reports null. Malformed
@@ -116,7 +130,8 @@ public:
     // Reads and checks the header (the caller holds a lock). Throws
     // DbFileError naming the file when it is damaged or truncated.
     void readHeader();
-    const Layout& layout() const { return m_layout; }
+    const Layout& layout() const { return *m_layout; }
+    std::shared_ptr<const Layout> sharedLayout() const { return m_layout; }
     uint32_t rowCount() const { return m_rowCount; }
     uint32_t changeCounter() const { return m_changeCounter; }
     Stamp stamp() const;             // fstat + header state
@@ -129,15 +144,16 @@ public:
     // Writes the date of last change, the row count and a raised change counter.
     void writeHeaderState(uint32_t rowCount);
     uint64_t rowOffset(uint32_t row) const {
-        return uint64_t(m_layout.headerLength) + uint64_t(row) * m_layout.recordLength;
+        return uint64_t(m_layout->headerLength) + uint64_t(row) * m_layout->recordLength;
     }
 
 private:
     const TextEncoding* cpgEncoding() const;
+    void checkRowCount(uint32_t rows, const Layout& layout, const struct stat& st) const;
     std::string m_path;
     std::string m_table;
     int m_fd = -1;
-    Layout m_layout;
+    std::shared_ptr<const Layout> m_layout = std::make_shared<const Layout>();
     uint32_t m_rowCount = 0;
     uint32_t m_changeCounter = 0;
 };

@@ -61,6 +61,12 @@ bool IndexCache::lookup(const Stamp& stamp, int column, double key, std::vector<
     return true;
 }
 
+bool IndexCache::has(const Stamp& stamp, int column)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return this->column(stamp, column) != nullptr;
+}
+
 bool IndexCache::maximum(const Stamp& stamp, int column, bool& any, double& max)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -35,6 +35,7 @@ public:
     static IndexCache& instance();
 
     bool lookup(const Stamp& stamp, int column, double key, std::vector<uint32_t>& rows);
+    bool has(const Stamp& stamp, int column);
     // false: no valid index; otherwise any = whether the column holds a value.
     bool maximum(const Stamp& stamp, int column, bool& any, double& max);
     void put(const Stamp& stamp, int column, ColumnIndex index);
