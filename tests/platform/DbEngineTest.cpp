@@ -147,6 +147,34 @@ TEST(DbStatements, UpdateAndDeleteTouchOnlyTheRowsOfTheirId)
     EXPECT_EQ(db.rows("select * from anketa where ID = 2").size(), 0u);
 }
 
+TEST(DbStatements, LookupsAfterAPassOverEveryRowSeeWhatChangedDuringIt)
+{
+    for (bool changeDuringThePass : {false, true}) {
+        SCOPED_TRACE(changeDuringThePass);
+        dbtest::Db db;
+        db.exec("create table t (ID NUMBER, FIO CHAR(10))");
+        for (int id = 1; id <= 300; ++id)
+            db.exec("insert into t values(" + std::to_string(id) + ", 'p" + std::to_string(id) + "')");
+        db.exec("insert into t values(5, 'again')");
+        db.exec("delete from t where ID = 7");
+        plat::DbQuery q(&db.connection);
+        q.setSql("select * from t");
+        q.open();
+        int seen = 0;
+        for (; !q.eof(); q.next())
+            if (++seen == 2 && changeDuringThePass)
+                db.exec("update t set ID = 1000 where ID = 250");
+        EXPECT_EQ(seen, 300);
+        q.close();
+        using Rows = std::vector<std::vector<std::string>>;
+        EXPECT_EQ(db.rows("select FIO from t where ID = 5"), (Rows{{"p5"}, {"again"}}));
+        EXPECT_EQ(db.rows("select FIO from t where ID = 7"), Rows{});
+        EXPECT_EQ(db.rows("select FIO from t where ID = 250"), changeDuringThePass ? Rows{} : Rows{{"p250"}});
+        EXPECT_EQ(db.rows("select FIO from t where ID = 1000"), changeDuringThePass ? Rows{{"p250"}} : Rows{});
+        EXPECT_EQ(db.rows("select max(ID) from t"), (Rows{{changeDuringThePass ? "1000" : "300"}}));
+    }
+}
+
 TEST(DbStatements, MaxOfIdIgnoresDeletedRowsAndIsZeroForAnEmptyTable)
 {
     Db db;
