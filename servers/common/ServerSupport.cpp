@@ -53,7 +53,8 @@ QString entered(bool isEntered, const QString& text)
 
 QString enteredDate(const std::string& text)
 {
-    return entered(!text.empty() && text != plat::dateToStr(0), QString::fromStdString(text));
+    const bool dayZero = text == plat::fullDateToStr(0) || text == plat::dateToStr(0);
+    return entered(!text.empty() && !dayZero, QString::fromStdString(text));
 }
 
 QString number(int32_t value)

@@ -103,7 +103,8 @@ inline const QString kNotEntered = QStringLiteral("—");
 // The text, or kNotEntered when the value was not entered.
 QString entered(bool isEntered, const QString& text);
 // A date text: kNotEntered when empty or when it is day 0 (30 December
-// 1899) in the system's short date format, the value of a date left empty.
+// 1899), the value of a date left empty, as the plug-ins write dates (the
+// system's short date, or its full-year form).
 QString enteredDate(const std::string& text);
 
 // Shows the report in a preview window, prints it, or writes it into the

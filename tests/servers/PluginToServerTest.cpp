@@ -114,6 +114,24 @@ TEST_F(PluginToServer, TheBaseReportOfAQuestionnaire)
         EXPECT_TRUE(has(text, expected)) << expected << "\n" << text;
 }
 
+TEST_F(PluginToServer, TheBaseReportOfAQuestionnaireWithNothingButItsNamePrintsDashes)
+{
+    ASSERT_EQ(regsvr32("SNBaseReport", "SNBaseReport.so"), 0);
+    PluginCopy tesmar("Tesmar");
+    TSNAnkety empty;
+    empty.getPersonalData()->setNum("7");
+    empty.getPersonalData()->setFIO("Безымянный");
+    preview(tesmar.folder.file("Tesmar.so"), &empty);
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+
+    const std::string text = scope.nextPdfText("SNBaseReport");
+    for (const char* expected : {"Номер истории болезни: 7", "Дата рождения: —", "Пол: —", "Дата опроса: —",
+                                 "Рост, см: —", "Вес, кг: —", "Основной обмен, ккал/сут: —"})
+        EXPECT_TRUE(has(text, expected)) << expected << "\n" << text;
+    for (const char* unexpected : {"1899", "женский", "Рост, см: 0"})
+        EXPECT_FALSE(has(text, unexpected)) << unexpected << "\n" << text;
+}
+
 TEST_F(PluginToServer, ThePatientReportOfAQuestionnaire)
 {
     PluginCopy corvina("Corvina");
