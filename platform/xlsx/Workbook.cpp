@@ -327,9 +327,14 @@ struct Workbook::Impl {
 
     void readPackage()
     {
+        // Only a regular file (or a link to one) is read: a pipe would block
+        // and a device would be read without end.
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
+        const auto status = std::filesystem::status(path, ec);
+        if (!std::filesystem::exists(status))
             throw SpreadsheetError("Файл рабочей книги «" + path + "» не найден.");
+        if (!std::filesystem::is_regular_file(status))
+            throw SpreadsheetError("«" + path + "» не является файлом рабочей книги (это папка, устройство или канал).");
         int error = 0;
         zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
         if (!zip)

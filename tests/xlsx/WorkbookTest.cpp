@@ -2,7 +2,9 @@
 // finds in the saved file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <functional>
 
 #include "SampleWorkbook.h"
@@ -227,6 +229,10 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirName)
     const std::string brokenSheet =
         makeTemplate(withPart(sampleParts(), "xl/worksheets/sheet1.xml", "<worksheet><sheetData>"), "broken.xltx");
     const std::string noWorkbook = makeTemplate({{"[Content_Types].xml", SampleContentTypes}}, "empty.xltx");
+    const std::string pipe = m_folder.file("pipe.xltx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string zero = m_folder.file("zero.xltx");
+    std::filesystem::create_symlink("/dev/zero", zero);
 
     const struct {
         std::string path;
@@ -237,6 +243,10 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirName)
         {macro, "это не книга и не шаблон Office Open XML без макросов"},
         {brokenSheet, "часть «xl/worksheets/sheet1.xml» повреждена"},
         {noWorkbook, "нет части «_rels/.rels»"},
+        // Neither blocks nor is read without end.
+        {pipe, "не является файлом рабочей книги"},
+        {zero, "не является файлом рабочей книги"},
+        {m_folder.path(), "не является файлом рабочей книги"},
     };
     for (const auto& c : cases) {
         const std::string message = errorOf([&] { Workbook book(c.path); });
