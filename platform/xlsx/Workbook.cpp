@@ -25,6 +25,11 @@ namespace plat {
 namespace {
 
 constexpr const char* ContentTypesPart = "[Content_Types].xml";
+// The most a part of a template may hold once unpacked, and all parts
+// together (a report template holds kilobytes; a package that claims more
+// is not read).
+constexpr zip_uint64_t PartSizeLimit = zip_uint64_t(64) << 20;
+constexpr zip_uint64_t PackageSizeLimit = zip_uint64_t(256) << 20;
 constexpr const char* TemplateContentType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 constexpr const char* WorkbookContentType =
@@ -340,6 +345,7 @@ struct Workbook::Impl {
         if (!zip)
             throw SpreadsheetError("Файл «" + path + "» не является рабочей книгой Office Open XML или не читается.");
         const zip_int64_t count = zip_get_num_entries(zip, 0);
+        zip_uint64_t total = 0;
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;
             if (zip_stat_index(zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
@@ -347,6 +353,11 @@ struct Workbook::Impl {
             std::string name = st.name;
             if (name.empty() || name.back() == '/')
                 continue;
+            total += st.size;
+            if (!(st.valid & ZIP_STAT_SIZE) || st.size > PartSizeLimit || total > PackageSizeLimit) {
+                zip_discard(zip);
+                fail("часть «" + name + "» больше допустимого (64 МБ на часть, 256 МБ на весь пакет).");
+            }
             std::string data(static_cast<size_t>(st.size), '\0');
             zip_file_t* file = zip_fopen_index(zip, i, 0);
             const zip_int64_t got = file ? zip_fread(file, data.data(), data.size()) : -1;

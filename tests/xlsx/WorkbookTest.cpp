@@ -229,6 +229,22 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirName)
     const std::string brokenSheet =
         makeTemplate(withPart(sampleParts(), "xl/worksheets/sheet1.xml", "<worksheet><sheetData>"), "broken.xltx");
     const std::string noWorkbook = makeTemplate({{"[Content_Types].xml", SampleContentTypes}}, "empty.xltx");
+    // A package whose sheet claims 3.75 GB once unpacked (the sizes of its
+    // local and central headers forged).
+    const std::string bomb = makeTemplate(sampleParts(), "bomb.xltx");
+    {
+        std::ifstream in(bomb, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string sheet = "xl/worksheets/sheet1.xml";
+        for (const auto& [signature, sizeAt] : {std::pair<std::string, size_t>{"PK\x03\x04", 22},
+                                                std::pair<std::string, size_t>{"PK\x01\x02", 24}})
+            for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+                const size_t nameAt = at + (signature[2] == '\x03' ? 30 : 46);
+                if (bytes.compare(nameAt, sheet.size(), sheet) == 0)
+                    bytes.replace(at + sizeAt, 4, std::string("\x00\x00\x00\xF0", 4));
+            }
+        std::ofstream(bomb, std::ios::binary | std::ios::trunc) << bytes;
+    }
     const std::string pipe = m_folder.file("pipe.xltx");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string zero = m_folder.file("zero.xltx");
@@ -243,6 +259,7 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreRefusedWithTheirName)
         {macro, "это не книга и не шаблон Office Open XML без макросов"},
         {brokenSheet, "часть «xl/worksheets/sheet1.xml» повреждена"},
         {noWorkbook, "нет части «_rels/.rels»"},
+        {bomb, "часть «xl/worksheets/sheet1.xml» больше допустимого"},
         // Neither blocks nor is read without end.
         {pipe, "не является файлом рабочей книги"},
         {zero, "не является файлом рабочей книги"},
