@@ -754,12 +754,13 @@ struct Workbook::Impl {
         if (st.fileFailed)
             return;
         if (st.fd < 0) {
+            // The system's temporary folder (TMPDIR); where it is unusable
+            // the rows stay in memory.
             std::error_code ec;
-            std::string folder = std::filesystem::temp_directory_path(ec).string();
-            if (ec || folder.empty())
-                folder = "/tmp";
-            st.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-            if (st.fd < 0) {
+            const std::string folder = std::filesystem::temp_directory_path(ec).string();
+            if (!ec)
+                st.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (!ec && st.fd < 0) {
                 std::string name = folder + "/sonaris-rows-XXXXXX";
                 st.fd = ::mkostemp(name.data(), O_CLOEXEC);
                 if (st.fd >= 0)

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "SampleWorkbook.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "XlsxReader.h"
 #include "platform/xlsx/Workbook.h"
@@ -334,6 +335,16 @@ TEST_F(WorkbookTest, ALongRunOfInsertedRowsIsSavedWholeAndNamesFollowItAsItGrows
     // Saving took nothing away: the run goes on and is saved again.
     writeRun(book, 100, count);
     expectRun(saved(book), count + 100);
+}
+
+TEST_F(WorkbookTest, WithoutAUsableTemporaryFolderALongRunStaysInMemoryAndIsSavedWhole)
+{
+    Workbook book(makeTemplate(sampleParts()));
+    {
+        testsupport::ScopedEnv tmp("TMPDIR", m_folder.file("missing"));
+        writeRun(book, 6000);
+    }
+    expectRun(saved(book), 6000);
 }
 
 TEST_F(WorkbookTest, RowsOfALongRunComeBackWhenTheyAreChangedOrMoved)
