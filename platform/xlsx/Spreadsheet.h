@@ -4,7 +4,8 @@
 // find a named range, read its row, move it by an offset, write its value,
 // insert a row, make the application visible, quit.
 //
-// The workbook is built in memory (Workbook.h). Making the application
+// The workbook is a Workbook (Workbook.h): the rows of a long export do
+// not stay in memory. Making the application
 // visible saves it as a new .xlsx file and opens that with the desktop's
 // spreadsheet application; quitting discards it, and so does destroying
 // the object without either.

@@ -1,12 +1,16 @@
 #pragma once
-// An Office Open XML workbook (.xlsx, or a .xltx template) held in memory:
-// its sheets, its defined names, cell values written into its sheets, rows
+// An Office Open XML workbook (.xlsx, or a .xltx template) read into
+// memory: its sheets, its defined names, cell values written into its sheets, rows
 // inserted into them, and the whole saved as a new .xlsx file.
 //
 // Rows inserted one below the other, as an export writes them, do not stay
 // in memory: all but the last few go into a temporary file as they are
-// passed, and from there into the saved file. They come back into memory
-// only when something reads or changes them afterwards.
+// passed, and from there into the saved file, which is compressed and
+// written part by part. They come back into memory only when something
+// changes them or a row is inserted above them. What refers to rows
+// (formulas, defined names, merged ranges) follows such a run of
+// insertions once, when the workbook is saved; a name asked for in between
+// is reported where the run has moved it.
 //
 // Every part of the package is kept as it was read, except the workbook
 // part (defined names, content type), the worksheets (cells, rows, merged
