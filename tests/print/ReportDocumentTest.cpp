@@ -3,6 +3,7 @@
 // charts.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QPrinter>
 
 #include "PdfText.h"
@@ -263,5 +264,54 @@ TEST(ReportDocument, EachPageHoldsOnlyItsOwnText)
                 total += count(page, text);
             EXPECT_EQ(total, 1u) << text;
         }
+    }
+}
+
+TEST(ReportDocument, GroupedCaptionsPicturesAndPageBreaks)
+{
+    TempFolder temp;
+    PdfPrinter out(temp);
+    std::vector<QRectF> drawn;
+    int pages = 0;
+    {
+        ReportDocument doc(out.printer);
+        doc.title("Анализ результатов");
+        doc.pageBreak();
+        doc.picture(50, [&](QPainter& painter, const QRectF& rect) {
+            drawn.push_back(rect);
+            painter.drawText(rect, Qt::AlignCenter, "Рисунок");
+        });
+        std::vector<std::vector<QString>> rows;
+        for (int i = 1; i <= 120; ++i)
+            rows.push_back({QString::number(i), QString("Вещество %1").arg(i), "н/о", "н/о"});
+        doc.table({{"№", 8, Qt::AlignHCenter},
+                   {"Диетический фактор", 0, Qt::AlignLeft},
+                   {"Недостатка", 18, Qt::AlignHCenter, "Риск"},
+                   {"Избытка", 18, Qt::AlignHCenter, "Риск"}},
+                  rows, 8);
+        pages = doc.pageCount();
+        doc.print();
+    }
+    const std::vector<std::string> texts = pageTexts(out.file);
+    ASSERT_EQ(int(texts.size()), pages);
+    ASSERT_GE(pages, 3);
+    // The page break: the picture opens page 2, drawn there once, the width
+    // of the text and 50 mm high.
+    EXPECT_EQ(pagesWith(texts, "Рисунок"), std::vector<int> {2});
+    ASSERT_EQ(drawn.size(), 1u);
+    const double dotsPerMm = out.printer.resolution() / 25.4;
+    EXPECT_NEAR(drawn[0].height() / dotsPerMm, 50, 0.5);
+    EXPECT_NEAR(drawn[0].width(), out.printer.pageRect(QPrinter::DevicePixel).width(), 1);
+    // Both caption rows on every page of the table: the group above its
+    // columns' own captions.
+    for (int p = 2; p <= pages; ++p) {
+        SCOPED_TRACE(p);
+        const std::string& text = texts[size_t(p - 1)];
+        EXPECT_EQ(count(text, "Риск"), 1u);
+        EXPECT_EQ(count(text, "Диетический фактор"), 1u);
+        const size_t group = text.find("Риск"), own = text.find("Недостатка");
+        ASSERT_NE(own, std::string::npos);
+        EXPECT_LT(group, own);
+        EXPECT_EQ(count(text, "Избытка"), 1u);
     }
 }
