@@ -9,9 +9,13 @@
 #include "platform/core/Errors.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/ErrorBox.h"
+#include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/MessageBox.h"
 
-VelmarApplication::VelmarApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+VelmarApplication::VelmarApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    plat::installKeyboardConventions(*this);
+}
 
 bool VelmarApplication::notify(QObject* receiver, QEvent* event)
 {

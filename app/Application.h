@@ -7,7 +7,8 @@ class QCoreApplication;
 
 // The application object: an error that leaves an event handler is shown
 // by the standard error box (its text, caption "Сонарис", stop icon) and
-// the message loop goes on.
+// the message loop goes on. Its windows follow the keyboard conventions of
+// platform/ui/KeyboardConventions.h.
 class VelmarApplication : public QApplication {
 public:
     VelmarApplication(int& argc, char** argv);

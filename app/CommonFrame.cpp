@@ -70,6 +70,7 @@ TCommonFrm::TCommonFrm(QWidget* parent) : QFrame(parent)
     WeightEdit = named(new QLineEdit(Panel1), "WeightEdit");
     TaliaEdit = named(new QLineEdit(Panel1), "TaliaEdit");
     BedroEdit = named(new QLineEdit(Panel1), "BedroEdit");
+    plat::limitTyping(FIOEdit, FIOWidth);
     for (QLineEdit* e : {HeightEdit, WeightEdit, TaliaEdit, BedroEdit}) {
         plat::limitTyping(e, 3);
         e->setFixedWidth(60);

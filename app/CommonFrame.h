@@ -32,6 +32,10 @@ public:
     // The visit identifier of the questionnaire: hidden, never read back.
     QLineEdit* EditGUID;
 
+    // The full name takes no more characters than the questionnaire table's
+    // FIO column holds (CHAR(40)).
+    static constexpr int FIOWidth = 40;
+
     // The birth date mask for a date separator: day and month of one or
     // two digits, a year of four, the separators kept in the text.
     static QString birthDateMask(char dateSeparator);

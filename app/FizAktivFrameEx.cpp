@@ -281,6 +281,12 @@ TFizAktiv::TFizAktiv(QWidget* parent) : QFrame(parent)
     bottom->addStretch(1);
     btnPrev = new QPushButton(QString::fromUtf8(PrevCaption), Panel1);
     btnPrev->setObjectName(QStringLiteral("btnPrev"));
+    // The row keeps the room of "<< Назад" while it is hidden, so the frame,
+    // sized once to its content, still holds the whole remaining-time panel
+    // once the button appears.
+    QSizePolicy keepRoom = btnPrev->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    btnPrev->setSizePolicy(keepRoom);
     btnPrev->hide();
     bottom->addWidget(btnPrev);
     btnNext = new QPushButton(QString::fromUtf8(NextCaption), Panel1);

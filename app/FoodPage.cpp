@@ -17,6 +17,7 @@
 #include "Definitions.h"
 #include "DrawGrid.h"
 #include "ISNAnkety.h"
+#include "Snapplication.h"
 #include "TabControl.h"
 #include "platform/ui/MessageBox.h"
 
@@ -112,15 +113,6 @@ void TPortionEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
     if (!event->text().isEmpty())
         emit KeyPress(event->text().at(0).unicode());
-}
-
-void TPortionEdit::focusInEvent(QFocusEvent* event)
-{
-    QLineEdit::focusInEvent(event);
-    // Entering the edit other than by the mouse selects its text, so the
-    // first digit typed replaces it.
-    if (event->reason() != Qt::MouseFocusReason)
-        selectAll();
 }
 
 void TPortionEdit::focusOutEvent(QFocusEvent* event)
@@ -247,6 +239,7 @@ TFoodPage::TFoodPage(ISNAnkety& ankety, QWidget* parent) : QFrame(parent), m_Ank
         button->setObjectName(QStringLiteral("FreqRadioGroupItem%1").arg(cls));
         FreqButtons->addButton(button, cls);
         freqLayout->addWidget(button);
+        button->installEventFilter(this);
     }
     FreqButtons->button(0)->setChecked(true);
     right->addWidget(FreqRadioGroup);
@@ -469,7 +462,7 @@ void TFoodPage::SelectButtonClick()
     CurrentAnswer()->setFrequency(cls);
     RepaintGrid();
     if (cls != 0) {
-        if (m_bGoToBigPicture)
+        if (SNApplication().GoToBigPicture)
             emit ShowPictures();
         ShowPortion();
         ShowPortionEdit();
@@ -533,6 +526,7 @@ void TFoodPage::ShowPortionEdit()
     PlacePortionEdit(true);
     MyEdit->show();
     MyEdit->raise();
+    m_bPortionOpen = true;
     MyEdit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -545,9 +539,17 @@ void TFoodPage::HidePortionEdit()
     MyEdit->hide();
 }
 
+void TFoodPage::FinishPortionEdit()
+{
+    // With the focus in the edit, hiding it runs MyEditExit already.
+    HidePortionEdit();
+    if (m_bPortionOpen)
+        MyEditExit();
+}
+
 void TFoodPage::MyEditExit()
 {
-    ++m_nExits;
+    m_bPortionOpen = false;
     StorePortion();
     MyEdit->hide();
     ClearPortion();
@@ -561,10 +563,7 @@ void TFoodPage::MyEditKeyPress(int Key)
     if (Key == 13) {
         // Hiding the edit ends the editing: the typed portion is stored
         // (MyEditExit) before anything moves.
-        const int exits = m_nExits;
-        HidePortionEdit();
-        if (m_nExits == exits)
-            MyEditExit();
+        FinishPortionEdit();
         NextQuestion();
         ClearPortion();
         emit AnketyModified();
@@ -594,6 +593,21 @@ QString TFoodPage::FrequencyText(int food) const
     return QString::fromStdString(g_FreqNames[cls]);
 }
 
+QFont TFoodPage::NameFont(int food, bool current) const
+{
+    QFont font = CellFont(current ? 14 : 12);
+    if (!current)
+        return font;
+    // The name column narrows with the window; the name of the food being
+    // asked is written smaller rather than cut off where it would not fit.
+    constexpr int SmallestSize = 6;
+    const QString name = QString::fromStdString(g_ProductNames[food - 1]);
+    const int room = DrawGrid1->ColWidth(1) - 3 - 1;
+    while (font.pointSize() > SmallestSize && QFontMetrics(font).horizontalAdvance(name) > room)
+        font.setPointSize(font.pointSize() - 1);
+    return font;
+}
+
 void TFoodPage::RepaintGrid()
 {
     DrawGrid1->viewport()->update();
@@ -621,7 +635,7 @@ void TFoodPage::DrawGrid1DrawCell(QPainter* Canvas, int ACol, int ARow, const QR
         TextOut(Canvas, Rect.left() + 3, Rect.top() + (current ? 6 : 3), QString::number(food));
         break;
     case 1:
-        Canvas->setFont(CellFont(current ? 14 : 12));
+        Canvas->setFont(NameFont(food, current));
         TextOut(Canvas, Rect.left() + 3, Rect.top() + (current ? 6 : 3),
                 QString::fromStdString(g_ProductNames[food - 1]));
         break;
@@ -718,7 +732,8 @@ void TFoodPage::DrawGrid1TopLeftChanged()
 void TFoodPage::UpdateHint()
 {
     const int food = m_nFood;
-    if (g_PictureCounts[food - 1] > 0 && m_bShowHintPicture && LoadHintPicture && LoadHintPicture(FoodImage, food)) {
+    if (g_PictureCounts[food - 1] > 0 && SNApplication().ShowHintPicture && LoadHintPicture &&
+        LoadHintPicture(FoodImage, food)) {
         Memo1->hide();
         FoodImage->show();
         FoodImage->update();
@@ -745,8 +760,36 @@ void TFoodPage::LayoutGrid()
     PlacePortionEdit(false);
 }
 
+bool TFoodPage::ChooseFrequencyByKey(QAbstractButton* from, int key)
+{
+    int step = 0;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: step = 1; break;
+    default: return false;
+    }
+    // The focus moves to the neighbouring item before it is chosen, so the
+    // portion edit that the choice opens keeps the focus.
+    QAbstractButton* next = FreqButtons->button(FreqButtons->id(from) + step);
+    if (next && next->isEnabled()) {
+        next->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        next->click();
+    }
+    return true;
+}
+
 bool TFoodPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && FreqButtons->id(button) >= 0 &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            ChooseFrequencyByKey(button, key->key()))
+            return true;
+    }
     if ((watched == Panel1 && event->type() == QEvent::Resize) ||
         (watched == DrawGrid1 && (event->type() == QEvent::Resize || event->type() == QEvent::Move)))
         LayoutGrid();

@@ -9,6 +9,7 @@
 //
 // Invariant after every completed move: m_nFood = first food of m_nGroup
 // + m_nRow - 1, 1 <= m_nRow <= size of the group.
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 
 class ISNAnkety;
 class ISNAnswer;
+class QAbstractButton;
 class QButtonGroup;
 class QGroupBox;
 class QPainter;
@@ -48,7 +50,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };
 
@@ -85,14 +86,14 @@ public:
     void StorePortion();
     void ShowPortion();
     void ClearPortion();
+    // Ends the typing of a portion: hides the portion edit and, when it was
+    // open, stores what was typed (MyEditExit) exactly once. Nothing
+    // happens while the edit is not open. Commands that save the
+    // questionnaire or leave the editor settle the page this way before
+    // they change anything.
+    void FinishPortionEdit();
     void UpdateHint();
     void RepaintGrid();
-
-    // ---- View settings, kept by the main window ----
-    // Choosing a frequency other than class 0 opens the picture viewer.
-    bool m_bGoToBigPicture = false;
-    // The hint panel shows the food's first picture for foods with pictures.
-    bool m_bShowHintPicture = false;
 
     // Fills the hint panel's image with the current food's first picture;
     // false when the picture cannot be loaded. Set by the window that owns
@@ -132,6 +133,10 @@ public:
     // frequency label when it is answered.
     QString PortionText(int food) const;
     QString FrequencyText(int food) const;
+    // The font of a food's name in the name column: the row's size (14 in
+    // the current row, 12 in the others); in the current row smaller when
+    // the name would not fit the column's width otherwise.
+    QFont NameFont(int food, bool current) const;
 
     // ---- Handlers ----
     void DrawGrid1DrawCell(QPainter* Canvas, int ACol, int ARow, const QRect& Rect);
@@ -173,8 +178,16 @@ private:
     void ShowPortionEdit();
     void HidePortionEdit();
     void FocusFreqGroup();
+    // An arrow key on an item of the frequency group chooses the item
+    // before or after it as a click does; false for other keys.
+    bool ChooseFrequencyByKey(QAbstractButton* from, int key);
     void LayoutGrid();
 
     ISNAnkety& m_Ankety;
-    int m_nExits = 0;
+    // True while the portion edit is open for typing: from the moment it is
+    // shown and given the focus until MyEditExit has stored what was typed.
+    // Hiding the edit while it has the focus runs MyEditExit on its own, so
+    // whoever hides it on purpose looks here to know whether the exit is
+    // still to run.
+    bool m_bPortionOpen = false;
 };

@@ -1,5 +1,6 @@
 #include "HelpForm.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -19,6 +20,28 @@ THelpForm::THelpForm(QWidget* owner) : QWidget(owner, Qt::Window)
     HelpBrowser->setOpenExternalLinks(true);
     layout->addWidget(HelpBrowser);
     resize(760, 600);
+
+    // Escape closes the window wherever its focus is.
+    auto* closeAction = new QAction(this);
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+}
+
+void THelpForm::showOverOwner()
+{
+    // A window already open stays where the operator put it.
+    if (!isVisible()) {
+        if (QWidget* owner = parentWidget()) {
+            QRect place = frameGeometry();
+            place.moveCenter(owner->window()->frameGeometry().center());
+            move(place.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 std::string THelpForm::startPageFor(const std::string& helpFile)

@@ -19,6 +19,10 @@ public:
     // The start page for a help file name: "index.html" in its folder.
     static std::string startPageFor(const std::string& helpFile);
 
+    // Shows the window centred over its owner's window, or raises it where
+    // it is when it is open already. Escape closes it.
+    void showOverOwner();
+
     // Shows the start page for the help file name; false when it is not
     // there (the window then says so in place of the page).
     bool openHelp(const std::string& helpFile);

@@ -423,6 +423,7 @@ bool TMainForm::isEnterField(const QObject* object) const
 
 bool TMainForm::FormClose()
 {
+    settleEditor();
     if (!m_bSaved && !AskBeforeDroppingChanges())
         return false;
     // Settings that cannot be written are reported; the window still closes.
@@ -564,9 +565,7 @@ void TMainForm::N8Click()
     if (!m_pHelp)
         m_pHelp = new THelpForm(this);
     m_pHelp->openHelp(m_strAppFolder + g_HelpFile);
-    m_pHelp->show();
-    m_pHelp->raise();
-    m_pHelp->activateWindow();
+    m_pHelp->showOverOwner();
 }
 
 // ---- Import and exchange settings ----
@@ -627,8 +626,14 @@ int TMainForm::AskSaveChanges()
     return plat::messageBox(this, g_MsgAnketyChanged, g_AppTitle, plat::MB_YESNOCANCEL | plat::MB_ICONWARNING);
 }
 
+void TMainForm::settleEditor()
+{
+    FoodPage->FinishPortionEdit();
+}
+
 bool TMainForm::AskBeforeDroppingChanges()
 {
+    settleEditor();
     if (m_bSaved)
         return true;
     switch (AskSaveChanges()) {
@@ -712,6 +717,7 @@ void TMainForm::LVTB_AnketySelectClick()
 
 void TMainForm::ToolNewClick()
 {
+    settleEditor();
     if (!m_bSaved &&
         plat::messageBox(this, g_MsgNewAnkety, g_AppTitle, plat::MB_YESNO | plat::MB_ICONWARNING) != plat::IDYES)
         return;
@@ -757,6 +763,7 @@ void TMainForm::LVTB_DelClick()
 
 bool TMainForm::SaveAnkety()
 {
+    settleEditor();
     if (!ValidateAnkety())
         return false;
     bool stored;
@@ -955,6 +962,7 @@ void TMainForm::LVTB_ReportClick(QObject* sender)
 
 void TMainForm::runReportOnChoice(const std::string& name)
 {
+    settleEditor();
     const int32_t selected = m_pAnketySelect ? m_pAnketySelect->getSelectedID() : 0;
     RunReportOnChoice(name, m_bEditMode, m_Ankety, selected, [this](int32_t id, TSNAnkety& into) {
         ISNAnkety* ankety = &into;
@@ -1008,13 +1016,6 @@ void TMainForm::ReadViewSettings()
 void TMainForm::ApplyViewSettings()
 {
     ::ApplyViewSettings(viewMenu(), SNApplication());
-    passViewFlagsToFoodPage();
-}
-
-void TMainForm::passViewFlagsToFoodPage()
-{
-    FoodPage->m_bGoToBigPicture = SNApplication().GoToBigPicture;
-    FoodPage->m_bShowHintPicture = SNApplication().ShowHintPicture;
 }
 
 void TMainForm::WriteViewSettings()
@@ -1036,13 +1037,11 @@ void TMainForm::MenuViewHintClick()
 void TMainForm::MenuGoToPicClick()
 {
     SNApplication().GoToBigPicture = MenuGoToPic->isChecked();
-    passViewFlagsToFoodPage();
 }
 
 void TMainForm::MenuShowPicClick()
 {
     SNApplication().ShowHintPicture = MenuShowPic->isChecked();
-    passViewFlagsToFoodPage();
     FoodPage->UpdateHint();
 }
 

@@ -219,6 +219,11 @@ private:
     void setModified();
     void setSaved();
     void dropDeclinedChanges();
+    // A portion being typed on the food page reaches the questionnaire (and
+    // marks it modified) before a command saves it, reports on it or
+    // leaves the editor, not afterwards when the hidden page lets go of the
+    // focus.
+    void settleEditor();
     // Asks before unsaved changes are dropped: false when the command must
     // end (Cancel, or Yes with a failing save).
     bool AskBeforeDroppingChanges();
@@ -226,8 +231,6 @@ private:
     // One of the nine input controls of the personal-data page, whose Enter
     // key moves the focus on.
     bool isEnterField(const QObject* object) const;
-    // The food page takes the view flags it reads.
-    void passViewFlagsToFoodPage();
     // The food page shows the answer of its current food anew (after a
     // questionnaire has been loaded into m_Ankety).
     void refreshFoodPage();

@@ -13,6 +13,7 @@
 #include "About.h"
 #include "FizAktivFrameEx.h"
 #include "FoodPage.h"
+#include "Snapplication.h"
 #include "MainWindowFixture.h"
 #include "platform/registry/Registry.h"
 
@@ -318,17 +319,44 @@ TEST_F(FoodPageInTheWindow, EditingAStoredQuestionnaireShowsTheAnswerOfTheCurren
     EXPECT_EQ(form->FoodPage->PortionText(1), QStringLiteral("60"));
 }
 
-TEST_F(FoodPageInTheWindow, TheViewItemsReachTheFoodPage)
+TEST_F(FoodPageInTheWindow, TheViewItemsDecideWhatTheFoodPageDoesAtOnce)
 {
+    createDatabase("a.dbf");
+    form->ToolNewClick();
+    int pictureRequests = 0;
+    QObject::connect(form->FoodPage, &TFoodPage::ShowPictures, [&] { ++pictureRequests; });
+    auto choose = [&](int cls) {
+        form->FoodPage->SetFreqItemIndex(cls);
+        form->FoodPage->SelectButtonClick();
+    };
+
+    // "Переходить к картинке": a frequency other than class 0 opens the
+    // pictures of the food.
     form->MenuGoToPic->setChecked(false);
     form->MenuGoToPic->trigger();
-    EXPECT_TRUE(form->FoodPage->m_bGoToBigPicture);
+    ASSERT_TRUE(SNApplication().GoToBigPicture);
+    choose(3);
+    EXPECT_EQ(pictureRequests, 1);
     form->MenuGoToPic->trigger();
-    EXPECT_FALSE(form->FoodPage->m_bGoToBigPicture);
+    choose(4);
+    EXPECT_EQ(pictureRequests, 1) << "the item switched off opens nothing";
 
+    // "Показывать картинку в окне подсказки": the hint panel of food 1 (one
+    // picture) shows the picture at once, and the weight hint once off.
+    int loads = 0;
+    form->FoodPage->LoadHintPicture = [&](QLabel*, int food) {
+        ++loads;
+        return food == 1;
+    };
     form->MenuShowPic->setChecked(false);
     form->MenuShowPic->trigger();
-    EXPECT_TRUE(form->FoodPage->m_bShowHintPicture);
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(form->FoodPage->FoodImage->isHidden());
+    EXPECT_TRUE(form->FoodPage->Memo1->isHidden());
+    form->MenuShowPic->trigger();
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(form->FoodPage->FoodImage->isHidden());
+    EXPECT_FALSE(form->FoodPage->Memo1->isHidden());
 
     form->MenuViewHint->setChecked(true);
     form->MenuViewHint->trigger();

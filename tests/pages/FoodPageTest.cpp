@@ -19,6 +19,7 @@
 #include "PageTestSupport.h"
 #include "TabControl.h"
 #include "ScriptedMessageBoxes.h"
+#include "Snapplication.h"
 #include "Snankety.h"
 #include "platform/ui/MessageBox.h"
 
@@ -28,6 +29,10 @@ class FoodPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The page reads the view flags from the process's settings; each
+        // test starts with both off and leaves them as it found them.
+        SNApplication().GoToBigPicture = false;
+        SNApplication().ShowHintPicture = false;
         page = std::make_unique<TFoodPage>(ankety);
         page->resize(820, 560);
         ASSERT_TRUE(pagetest::showActive(*page));
@@ -60,6 +65,15 @@ protected:
     }
     bool FocusInFrequencyGroup() const { return pagetest::hasFocusWithin(page->FreqRadioGroup); }
 
+    void TearDown() override
+    {
+        page.reset();
+        SNApplication().GoToBigPicture = m_savedGoTo;
+        SNApplication().ShowHintPicture = m_savedHintPicture;
+    }
+
+    const bool m_savedGoTo = SNApplication().GoToBigPicture;
+    const bool m_savedHintPicture = SNApplication().ShowHintPicture;
     testsupport::ScriptedMessageBoxes boxes;
     TSNAnkety ankety;
     std::unique_ptr<TFoodPage> page;
@@ -459,7 +473,11 @@ protected:
             return true;
         };
     }
-    void TearDown() override { g_WeightHints.reset(); }
+    void TearDown() override
+    {
+        FoodPageTest::TearDown();
+        g_WeightHints.reset();
+    }
 
     std::vector<int> loads;
     bool pictureLoads = true;
@@ -476,7 +494,7 @@ TEST_F(FoodPageHintTest, WithoutPicturesTheWeightHintShows)
 
 TEST_F(FoodPageHintTest, TheFirstPictureReplacesTheHintForFoodsThatHaveOne)
 {
-    page->m_bShowHintPicture = true;
+    SNApplication().ShowHintPicture = true;
     ASSERT_TRUE(page->SelectRow(6));
     EXPECT_EQ(loads, std::vector<int>{6});
     EXPECT_FALSE(page->FoodImage->isHidden());
@@ -491,7 +509,7 @@ TEST_F(FoodPageHintTest, TheFirstPictureReplacesTheHintForFoodsThatHaveOne)
 
 TEST_F(FoodPageHintTest, APictureThatCannotBeLoadedLeavesTheHint)
 {
-    page->m_bShowHintPicture = true;
+    SNApplication().ShowHintPicture = true;
     pictureLoads = false;
     ASSERT_TRUE(page->SelectRow(8));
     EXPECT_EQ(loads, std::vector<int>{8});
@@ -502,7 +520,7 @@ TEST_F(FoodPageHintTest, APictureThatCannotBeLoadedLeavesTheHint)
 
 TEST_F(FoodPageHintTest, AClickOnThePictureAsksForTheViewer)
 {
-    page->m_bShowHintPicture = true;
+    SNApplication().ShowHintPicture = true;
     page->UpdateHint();
     ASSERT_TRUE(page->FoodImage->isVisible());
     QSignalSpy pictures(page.get(), &TFoodPage::ShowPictures);
@@ -517,7 +535,7 @@ TEST_F(FoodPageHintTest, GoingToThePictureOpensTheViewerOnAFrequency)
     EXPECT_EQ(pictures.count(), 0);
     Type("50");
     PressEnter();
-    page->m_bGoToBigPicture = true;
+    SNApplication().GoToBigPicture = true;
     Choose(2);
     EXPECT_EQ(pictures.count(), 1);
     EXPECT_TRUE(page->MyEdit->hasFocus());
