@@ -1,6 +1,6 @@
 #include "HelpForm.h"
 
-#include <QAction>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -20,13 +20,16 @@ THelpForm::THelpForm(QWidget* owner) : QWidget(owner, Qt::Window)
     HelpBrowser->setOpenExternalLinks(true);
     layout->addWidget(HelpBrowser);
     resize(760, 600);
+}
 
-    // Escape closes the window wherever its focus is.
-    auto* closeAction = new QAction(this);
-    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    closeAction->setShortcutContext(Qt::WindowShortcut);
-    addAction(closeAction);
-    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+void THelpForm::keyPressEvent(QKeyEvent* event)
+{
+    // The page passes on the keys it has no use for; Escape closes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void THelpForm::showOverOwner()

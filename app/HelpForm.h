@@ -26,4 +26,7 @@ public:
     // Shows the start page for the help file name; false when it is not
     // there (the window then says so in place of the page).
     bool openHelp(const std::string& helpFile);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -3,10 +3,12 @@
 // buttons speak Russian.
 #include <memory>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "Application.h"
@@ -75,6 +77,32 @@ TEST_F(ApplicationObject, TheMessageLoopGoesOnAfterAnError)
     EXPECT_TRUE(later);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, "'abc' is not a valid integer value");
+}
+
+TEST_F(ApplicationObject, ItsWindowsFollowTheKeyboardConventions)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(QStringLiteral("Иванов"), &window);
+    auto* weight = new QLineEdit(QStringLiteral("72"), &window);
+    auto* button = new QPushButton(QStringLiteral("Дальше >>"), &window);
+    layout->addWidget(first);
+    layout->addWidget(weight);
+    layout->addWidget(button);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    first->setFocus();
+    weight->setFocus();
+    QTest::keyClicks(weight, QStringLiteral("80"));
+    EXPECT_EQ(weight->text(), QStringLiteral("80"));
+
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(ApplicationObject, StandardButtonsReadInRussian)

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -347,6 +349,42 @@ TEST_F(FizAktivFrameTest, TheRestPickerOfTheWorkingDaysEveningHoldsNoLock)
     frame.dtOtherRest->setFocus(Qt::TabFocusReason);
     MoveMouse(frame.Image8, frame.Image8->rect().center());
     EXPECT_EQ(frame.Label1->text().toStdString(), *TFizAktiv::HintText(1, 1));
+}
+
+// Digits typed after a click into a picker set it, field by field.
+TEST_F(FizAktivFrameTest, DigitsTypedAfterAClickSetThePicker)
+{
+    frame.PageControl1->setCurrentIndex(2);
+    QTimeEdit* picker = frame.dtWeekendSleep;
+    auto* field = picker->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    const struct {
+        const char* typed;
+        bool intoMinutes; // the click falls on the minutes
+        QTime shown;
+        Remaining remain;
+    } cases[] = {
+        {"0830", false, Held(8, 30), {"15", "30"}},
+        {"8:30", false, Held(8, 30), {"15", "30"}},
+        {"2359", false, Held(23, 59), {"00", "01"}},
+        {"45", true, Held(7, 45), {"16", "15"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Enter(picker, 7, 0);
+        frame.Panel1->setFocus(Qt::OtherFocusReason);
+        // A point over the first digit of the hours or of the minutes.
+        const int y = field->height() / 2;
+        const int digit = c.intoMinutes ? field->text().indexOf(QLatin1Char(':')) + 1 : 0;
+        int x = 0;
+        while (x < field->width() && field->cursorPositionAt(QPoint(x, y)) <= digit)
+            ++x;
+        QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(x - 1, y));
+        ASSERT_TRUE(picker->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(picker->time(), c.shown);
+        EXPECT_EQ(Remain(), c.remain) << "the typed time is checked as any change";
+    }
 }
 
 } // namespace

@@ -173,6 +173,57 @@ TEST_F(FoodPageTest, APortionTypedAndConfirmedIsStoredAndTheNextFoodFollows)
     }
 }
 
+TEST_F(FoodPageTest, ArrowKeysChooseAFrequencyAndLeadIntoThePortionAsAClickDoes)
+{
+    // The operator reaches the group with the keyboard: item 0 of food 1.
+    page->FreqButtons->button(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(page->m_bFreqFocused);
+
+    const struct {
+        Qt::Key key;
+        int cls;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.cls);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        // From the portion edit back into the group, as Shift+Tab does.
+        if (focused == page->MyEdit)
+            page->FreqButtons->button(page->FreqItemIndex())->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(Answer(1)->getFrequency(), step.cls);
+        EXPECT_EQ(page->FreqItemIndex(), step.cls);
+        ASSERT_TRUE(page->MyEdit->isVisible()) << "the portion edit stays open";
+        EXPECT_TRUE(page->MyEdit->hasFocus());
+    }
+    Type("150");
+    EXPECT_EQ(page->MyEdit->displayText().trimmed(), QStringLiteral("150"));
+    PressEnter();
+    EXPECT_EQ(Answer(1)->getFrequency(), 1);
+    EXPECT_EQ(Answer(1)->getPortion(), 150);
+    EXPECT_EQ(page->m_nFood, 2);
+    EXPECT_TRUE(FocusInFrequencyGroup());
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // Up on the first item and Down on the last choose nothing new.
+    page->FreqButtons->button(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->FreqButtons->button(0), Qt::Key_Up);
+    EXPECT_FALSE(Answer(2)->isAnswered());
+    EXPECT_EQ(page->m_nFood, 2);
+}
+
+TEST_F(FoodPageTest, AnOpenedPortionEditSelectsItsPortionSoTypingReplacesIt)
+{
+    Answer(1)->setFrequency(4);
+    Answer(1)->setPortion(72);
+    ASSERT_TRUE(page->SelectRow(1));
+    ClickCell(2, 1);
+    ASSERT_TRUE(page->MyEdit->hasFocus());
+    Type("80");
+    PressEnter();
+    EXPECT_EQ(Answer(1)->getPortion(), 80) << "not 7280";
+}
+
 struct RefusedMove {
     const char* name;
     std::function<void()> act;
