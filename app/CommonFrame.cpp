@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/Tag.h"
 #include "platform/ui/TypingLimit.h"
@@ -32,11 +33,13 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 } // namespace
 
-QString TCommonFrm::birthDateMask(char dateSeparator)
+QString TCommonFrm::birthDateMask(char dateSeparator, bool yearFirst)
 {
     // Qt's mask letters: "0" an optional digit, "9" a required one; every
     // separator is escaped so that it stays a literal whatever it is.
     const QString sep = QStringLiteral("\\") + QChar::fromLatin1(dateSeparator);
+    if (yearFirst)
+        return QStringLiteral("9999") + sep + QStringLiteral("09") + sep + QStringLiteral("09;_");
     return QStringLiteral("09") + sep + QStringLiteral("09") + sep + QStringLiteral("9999;_");
 }
 
@@ -62,7 +65,8 @@ TCommonFrm::TCommonFrm(QWidget* parent) : QFrame(parent)
     NumEdit = named(new QLineEdit(Panel1), "NumEdit");
     FIOEdit = named(new QLineEdit(Panel1), "FIOEdit");
     BirthdayEdit = named(new QLineEdit(Panel1), "BirthdayEdit");
-    BirthdayEdit->setInputMask(birthDateMask(plat::formatSettings().dateSeparator));
+    BirthdayEdit->setInputMask(
+        birthDateMask(plat::formatSettings().dateSeparator, plat::dateOrder() == plat::DateOrder::YMD));
     rbtnMan = named(new QRadioButton(QStringLiteral("муж"), Panel1), "rbtnMan");
     rbtnWomen = named(new QRadioButton(QStringLiteral("жен"), Panel1), "rbtnWomen");
     rbtnMan->setChecked(true);

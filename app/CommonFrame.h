@@ -37,6 +37,7 @@ public:
     static constexpr int FIOWidth = 40;
 
     // The birth date mask for a date separator: day and month of one or
-    // two digits, a year of four, the separators kept in the text.
-    static QString birthDateMask(char dateSeparator);
+    // two digits, a year of four, the separators kept in the text; the
+    // year comes first where the settings read it first.
+    static QString birthDateMask(char dateSeparator, bool yearFirst = false);
 };

@@ -324,8 +324,6 @@ private:
     size_t m_pos = 0;
 };
 
-enum class DateOrder { DMY, MDY, YMD };
-
 // The order of a short date pattern, by its first day, month or year
 // letter; the parser reads numbers in this order and fullDateToStr writes
 // them in it.
@@ -525,6 +523,11 @@ std::string dateTimeText(TDateTime value)
     if (value == std::trunc(value))
         return dateToStr(value);
     return dateTimeToStr(value);
+}
+
+DateOrder dateOrder()
+{
+    return dateOrder(formatSettings().shortDateFormat);
 }
 
 std::string fullDateToStr(TDateTime value)

@@ -42,6 +42,11 @@ std::string dateToStr(TDateTime value);      // short date
 std::string timeToStr(TDateTime value);      // long time
 std::string dateTimeToStr(TDateTime value);  // short date, blank, long time; the time left out at midnight
 
+// The order in which a date's numbers are read and written: that of the
+// settings' short date, by its first day, month or year letter.
+enum class DateOrder { DMY, MDY, YMD };
+DateOrder dateOrder();
+
 // Date and time parsing with the settings' short date format (its order
 // of day, month and year) and separators, as StrToDateTime: a date
 // ("12.03.2024"; day and month alone take the current year; two-digit

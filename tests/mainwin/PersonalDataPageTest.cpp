@@ -220,6 +220,7 @@ TEST_F(PersonalDataPage, TheBirthDateMaskTakesDigitsAndKeepsTheSeparators)
     QTest::keyClicks(birth, QStringLiteral("3105x1970"));
     EXPECT_EQ(birth->text(), QStringLiteral("31.05.1970"));
     EXPECT_EQ(TCommonFrm::birthDateMask('/'), QStringLiteral("09\\/09\\/9999;_"));
+    EXPECT_EQ(TCommonFrm::birthDateMask('-', true), QStringLiteral("9999\\-09\\-09;_"));
 }
 
 } // namespace
