@@ -747,11 +747,21 @@ void DbConnection::detach(DbQuery* query)
 
 // ---- DbQuery ------------------------------------------------------------------------
 
+namespace {
+
+const std::shared_ptr<const Layout>& noColumns()
+{
+    static const std::shared_ptr<const Layout> empty = std::make_shared<const Layout>();
+    return empty;
+}
+
+} // namespace
+
 struct DbQuery::Impl {
     bool active = false;
     std::string table;                       // as the statement names it
     std::unique_ptr<TableFile> file;         // null for a computed result
-    Layout layout;                           // of the file, or of the computed row
+    std::shared_ptr<const Layout> layout = noColumns(); // of the file, or of the computed row
     std::vector<int> columns;                // result column -> layout field
     std::shared_ptr<const dbf::NameIndex> byName; // upper-case name -> result column
 
@@ -797,13 +807,13 @@ struct DbQuery::Impl {
                 // One row first (a result opened to append or to read one
                 // row reads no more), then larger chunks while in order.
                 if (bufCount > 0 && row == bufFirst + bufCount)
-                    chunkRows = std::min(chunkRows * 8, rowsPerChunk(layout));
+                    chunkRows = std::min(chunkRows * 8, rowsPerChunk(*layout));
                 else
                     chunkRows = 1;
                 n = std::min<uint32_t>(chunkRows, end - row);
             }
-            if (buffer.size() < size_t(n) * layout.recordLength)
-                buffer.resize(size_t(n) * layout.recordLength);
+            if (buffer.size() < size_t(n) * layout->recordLength)
+                buffer.resize(size_t(n) * layout->recordLength);
             dbf::FileLock lock(*file, false);
             file->readRows(row, n, buffer.data());
             bufFirst = row;
@@ -811,7 +821,7 @@ struct DbQuery::Impl {
             if (indexColumn >= 0)
                 indexChunk();
         }
-        return buffer.data() + size_t(row - bufFirst) * layout.recordLength;
+        return buffer.data() + size_t(row - bufFirst) * layout->recordLength;
     }
 
     void indexChunk()
@@ -821,10 +831,10 @@ struct DbQuery::Impl {
             index.clear();
             return;
         }
-        const Field& f = layout.fields[size_t(indexColumn)];
+        const Field& f = layout->fields[size_t(indexColumn)];
         try {
             for (uint32_t i = 0; i < bufCount; ++i) {
-                const char* rec = buffer.data() + size_t(i) * layout.recordLength;
+                const char* rec = buffer.data() + size_t(i) * layout->recordLength;
                 double key = 0;
                 if (rec[0] != dbf::kDeleted && dbf::indexKey(f, rec, key, table))
                     index.emplace_hint(index.end(), key, bufFirst + i);
@@ -868,7 +878,7 @@ struct DbQuery::Impl {
     {
         active = false;
         file.reset();
-        layout = Layout();
+        layout = noColumns();
         columns.clear();
         byName.reset();
         chunkRows = 1;
@@ -985,6 +995,7 @@ void DbQuery::open()
                     cache.maximum(file->stamp(), column, any, max);
                 }
             }
+            auto computedLayout = std::make_shared<Layout>();
             Field out;
             out.name = kScalarColumn;
             out.key = dbf::nameKey(out.name);
@@ -992,9 +1003,9 @@ void DbQuery::open()
             out.width = f.type == 'D' ? 8 : dbf::kNumberWidth;
             out.decimals = f.type == 'D' ? 0 : dbf::kNumberDecimals;
             out.offset = 1;
-            q.layout.fields.push_back(out);
-            q.layout.recordLength = 1 + out.width;
-            q.computed.assign(q.layout.recordLength, ' ');
+            computedLayout->fields.push_back(out);
+            computedLayout->recordLength = 1 + out.width;
+            q.computed.assign(computedLayout->recordLength, ' ');
             if (any) {
                 dbf::Context ctx{st.table, out.name};
                 if (out.type == 'D')
@@ -1002,11 +1013,13 @@ void DbQuery::open()
                 else
                     dbf::encodeNumber(max, out, q.computed.data() + 1, ctx);
             }
+            computedLayout->indexNames();
+            q.layout = std::move(computedLayout);
             q.columns.push_back(0);
             q.allRows = false;
             q.rows.push_back(0);
         } else {
-            q.layout = layout;
+            q.layout = file->sharedLayout();
             if (st.projection == sql::Statement::OneColumn) {
                 int column = layout.findField(st.column);
                 if (column < 0)
@@ -1035,12 +1048,12 @@ void DbQuery::open()
             q.file = std::move(file);
         }
     }
-    if (q.columns.size() == q.layout.fields.size() && q.layout.names) {
-        q.byName = q.layout.names; // every column in table order
+    if (q.columns.size() == q.layout->fields.size() && q.layout->names) {
+        q.byName = q.layout->names; // every column in table order
     } else {
         auto names = std::make_shared<dbf::NameIndex>();
         for (size_t i = 0; i < q.columns.size(); ++i)
-            names->emplace(q.layout.fields[size_t(q.columns[i])].key, int(i));
+            names->emplace(q.layout->fields[size_t(q.columns[i])].key, int(i));
         q.byName = std::move(names);
     }
     q.table = st.table;
@@ -1153,9 +1166,9 @@ DbField DbQuery::field(int index)
 void DbQuery::append()
 {
     Impl& q = *m_impl;
-    if (!q.active || !q.file || q.columns.size() != q.layout.fields.size())
+    if (!q.active || !q.file || q.columns.size() != q.layout->fields.size())
         throw DbError("Rows can be appended only to an open \"select * from\" result.");
-    q.newRecord.assign(q.layout.recordLength, ' ');
+    q.newRecord.assign(q.layout->recordLength, ' ');
     q.appending = true;
 }
 
@@ -1165,7 +1178,7 @@ void DbQuery::post()
     if (!q.active || !q.appending)
         throw DbError("There is no new row to store in table '" + q.table + "'.");
     Writer w(q.file->path(), q.table);
-    if (!w.file.layout().sameColumns(q.layout))
+    if (!w.file.layout().sameColumns(*q.layout))
         throw DbError("The columns of table '" + q.table + "' were changed while it was open; the row was not stored.");
     uint32_t row = appendRow(w, q.newRecord);
     q.appending = false;
@@ -1206,7 +1219,7 @@ static FieldAccess fieldAccess(DbQuery::Impl& q, int index)
 {
     if (!q.active)
         throw DbError("The query is closed; its fields cannot be read.");
-    const Field& f = q.layout.fields[size_t(q.columns[size_t(index)])];
+    const Field& f = q.layout->fields[size_t(q.columns[size_t(index)])];
     const char* record;
     if (q.appending) {
         record = q.newRecord.data();
@@ -1227,13 +1240,13 @@ static FieldAccess fieldAccess(DbQuery::Impl& q, int index)
 const std::string& DbField::name() const
 {
     auto& q = *m_query->m_impl;
-    return q.layout.fields[size_t(q.columns[size_t(m_index)])].name;
+    return q.layout->fields[size_t(q.columns[size_t(m_index)])].name;
 }
 
 DbFieldType DbField::type() const
 {
     auto& q = *m_query->m_impl;
-    switch (q.layout.fields[size_t(q.columns[size_t(m_index)])].type) {
+    switch (q.layout->fields[size_t(q.columns[size_t(m_index)])].type) {
     case 'C':
         return DbFieldType::Char;
     case 'D':
@@ -1248,7 +1261,7 @@ DbFieldType DbField::type() const
 int DbField::size() const
 {
     auto& q = *m_query->m_impl;
-    const Field& f = q.layout.fields[size_t(q.columns[size_t(m_index)])];
+    const Field& f = q.layout->fields[size_t(q.columns[size_t(m_index)])];
     return f.type == 'C' ? int(f.width) : 0;
 }
 
@@ -1352,7 +1365,7 @@ std::pair<const Field*, char*> target(DbQuery::Impl& q, int index, const std::st
     if (!q.active || !q.appending)
         throw DbError("Field " + name + " of table '" + q.table
                       + "' can be set only on a new row (append it first).");
-    const Field& f = q.layout.fields[size_t(q.columns[size_t(index)])];
+    const Field& f = q.layout->fields[size_t(q.columns[size_t(index)])];
     return {&f, q.newRecord.data() + f.offset};
 }
 

@@ -46,7 +46,13 @@ struct Field {
 // Column positions by upper-case name, looked up with a string_view.
 struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    size_t operator()(std::string_view s) const
+    {
+        size_t h = 14695981039346656037ull; // FNV-1a: names are short
+        for (char c : s)
+            h = (h ^ uint8_t(c)) * 1099511628211ull;
+        return h;
+    }
 };
 using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
 
