@@ -81,8 +81,8 @@ private:
 
 // A chart the width of the page and heightMm high. The chart lives in a
 // scene of its own and is laid out at 192 dots an inch at the size it is
-// printed, then scaled onto the page; its own spacings (in scene dots) so
-// stay small beside its texts, and narrow bars keep their labels.
+// printed, then scaled onto the page, so that its own spacings (in scene
+// dots) stay small beside its texts and narrow bars keep their labels.
 class TQRChart : public TQRPrintable {
 public:
     TQRChart(TQRBand* band, const QString& name, double heightMm);
