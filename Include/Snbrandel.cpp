@@ -115,7 +115,7 @@ void TSNBrandel::BuildAnalysTable()
         int32_t proizv = lines.fieldByName("PROIZV").asInteger();
         if (proizv != 0) {
             value = static_cast<float>(static_cast<long double>(proizv) * value);
-            if (static_cast<int32_t>(calories) == 0)
+            if (plat::truncToInt32(calories) == 0)
                 value = 0.0f;
             else
                 value = static_cast<float>(100.0L * value / calories);

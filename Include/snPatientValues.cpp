@@ -8,6 +8,7 @@
 #include "Snchemistry2.h"
 #include "Snimtevaluate.h"
 #include "Snosnobmen.h"
+#include "platform/core/Convert.h"
 #include "platform/core/Errors.h"
 
 namespace {
@@ -28,13 +29,7 @@ void assertPresent(const void* pointer, const char* name)
 
 int32_t SNTrunc(long double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0L)
-        return INT32_MAX;
-    if (value <= -2147483649.0L)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return plat::truncToInt32(value);
 }
 
 int CalcAge(plat::TDateTime birthDate)

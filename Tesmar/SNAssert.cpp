@@ -36,7 +36,7 @@ void SNAssertFailed(const char* condition, const char* file, int line)
                                         plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION | plat::MB_TASKMODAL,
                                         plat::IDYES);
     if (answer == plat::IDYES)
-        throw plat::Error(std::string("Нарушено условие: ") + condition + " (" + where + ")");
+        throw plat::Error(plat::OperatorText{std::string("Нарушено условие: ") + condition + " (" + where + ")"});
     if (answer == plat::IDCANCEL && SNDebuggerAttached())
         std::raise(SIGTRAP);
 }

@@ -16,6 +16,7 @@
 #include "Snosnobmen.h"
 #include "Snreport.h"
 #include "TesmarModule.h"
+#include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Utf16.h"
 #include "platform/dbase/Database.h"
@@ -31,17 +32,10 @@ const char kVersion[] = "2.0";
 // rows of the table Base (rows 1 to 25 of CHEMRPT).
 constexpr int kExportNutrients = 25;
 
-// A whole number truncated toward zero; values outside the range of int
-// (never met by sound data) stop at its ends, NaN gives 0.
+// A whole number truncated toward zero, stopping at the ends of int32_t.
 int32_t truncToInt(long double value)
 {
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<long double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<long double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
+    return plat::truncToInt32(value);
 }
 
 // A server text: UTF-16, held for the duration of the call.

@@ -35,15 +35,26 @@ bool RunPlugin(const std::string& name, const std::function<void(ISNUnknown* ins
         return true;
     }
 
+    // The plug-in's error is copied: its object may belong to the library,
+    // which is unloaded before the error goes on.
     bool failed = false;
-    std::string failure;
-    auto remember = [&](const char* what) {
+    std::string failure, detail;
+    auto remember = [&](const std::string& text, const std::string& what) {
         if (!failed) {
             failed = true;
-            failure = what;
+            failure = text;
+            detail = what;
         }
     };
     const std::string unknown = "Модуль отчета \"" + name + "\" прервал работу из-за неизвестной ошибки.";
+    // An error of the plug-in's own type says nothing the operator can
+    // rely on; its text goes to the log.
+    const std::string moduleFailed = "Модуль отчета \"" + name + "\" прервал работу из-за ошибки. Подробности записаны "
+                                "в файл Error.log.";
+    auto textOf = [&](const std::exception& e) {
+        const auto* own = dynamic_cast<const plat::Error*>(&e);
+        return own && !own->operatorText().empty() ? own->operatorText() : moduleFailed;
+    };
 
     ISNUnknown* instance = nullptr;
     try {
@@ -51,25 +62,25 @@ bool RunPlugin(const std::string& name, const std::function<void(ISNUnknown* ins
         if (instance)
             use(instance);
     } catch (const std::exception& e) {
-        remember(e.what());
+        remember(textOf(e), e.what());
     } catch (...) {
-        remember(unknown.c_str());
+        remember(unknown, unknown);
     }
     if (instance) {
         if (auto freeInstance = library.function<SNFreeInstanceFn>(SN_FREE_INSTANCE)) {
             try {
                 freeInstance(instance);
             } catch (const std::exception& e) {
-                remember(e.what());
+                remember(textOf(e), e.what());
             } catch (...) {
-                remember(unknown.c_str());
+                remember(unknown, unknown);
             }
         }
     }
     destroyDeferredObjects();
     library.free();
     if (failed)
-        throw plat::Error(failure);
+        throw plat::Error(failure, detail);
     return true;
 }
 

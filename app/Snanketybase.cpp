@@ -15,6 +15,7 @@
 #include "platform/core/Codepage.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Errors.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -31,7 +32,6 @@ const std::string kWriteErrorMessage =
 const std::string kNoFreeIdMessage =
     "Анкету нельзя сохранить: в базе данных нет свободного номера для новой анкеты "
     "(наибольший номер уже занят).\n\nСоздайте новую базу данных для следующих анкет.";
-const std::string kErrorLog = "Error.log";
 
 std::string frequencyColumn(int n) { return "Q" + std::to_string(n) + "F"; }
 std::string portionColumn(int n) { return "Q" + std::to_string(n) + "C"; }
@@ -141,7 +141,8 @@ void TSNAnketyBase::SelectAll()
         m_pQuery->open();
     } catch (const plat::Error& e) {
         m_pQuery->close();
-        plat::showMessage("SelectAnketyInfo - " + std::string(e.what()));
+        plat::logError(e);
+        plat::showMessage("SelectAnketyInfo - " + plat::operatorText(e));
     }
 }
 
@@ -401,14 +402,9 @@ void TSNAnketyBase::ReportWriteError(const std::string& message, const std::stri
 
 void TSNAnketyBase::ReportWriteError(const std::string& message, const std::string& command, const std::string& box)
 {
-    std::string log;
-    log += command.empty() ? "Ошибка при записи информации о новой анкете\r\n"
-                           : "Ошибка при обновлении информации об анкете\r\n";
-    log += "Дата - " + plat::dateTimeToStr(plat::now()) + "\r\n";
-    log += "Описание - " + message + "\r\n";
-    if (!command.empty())
-        log += "Команда - " + command + "\r\n";
     // The box is shown even when the log cannot be written.
-    plat::replaceFile(kErrorLog, plat::utf8ToCp1251(log));
+    plat::writeErrorLog(command.empty() ? "Ошибка при записи информации о новой анкете"
+                                        : "Ошибка при обновлении информации об анкете",
+                        message, command.empty() ? std::string() : "Команда - " + command + "\r\n");
     plat::messageBox(m_pOwner.data(), box, g_AppTitle, plat::MB_ICONERROR | plat::MB_OK);
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
-  libpugixml-dev libzip-dev zlib1g-dev
+  libpugixml-dev libzip-dev zlib1g-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # Benchmarks only: the reference writer of the export benchmark and the
   # reference parser of the import benchmark.

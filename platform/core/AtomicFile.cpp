@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,12 +65,21 @@ std::string folderOf(const std::string& path)
 
 } // namespace
 
-ReadResult readWholeFile(const std::string& path, std::string& content)
+ReadResult readWholeFile(const std::string& path, std::string& content, size_t limit)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe does not wait for a writer.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return ReadResult::Failed;
+    if (!S_ISREG(info.st_mode))
+        return ReadResult::NotRegular;
+    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit)
+        return ReadResult::TooLarge;
     std::string data;
+    data.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
@@ -80,6 +90,9 @@ ReadResult readWholeFile(const std::string& path, std::string& content)
         }
         if (got == 0)
             break;
+        // A file that grows while it is read.
+        if (data.size() + static_cast<size_t>(got) > limit)
+            return ReadResult::TooLarge;
         data.append(buffer, static_cast<size_t>(got));
     }
     content = std::move(data);
@@ -132,6 +145,38 @@ bool replaceFile(const std::string& path, std::string_view content, LinkPolicy l
     ::unlink(temporary.c_str());
     errno = saved;
     return false;
+}
+
+UpdateLock::UpdateLock(const std::string& path)
+{
+    for (;;) {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+        if (m_fd < 0)
+            return;
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int saved = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                errno = saved;
+                return;
+            }
+        }
+        struct stat held {}, named {};
+        if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino)
+            return;
+        // Replaced or removed while this writer waited: lock what the path
+        // names now.
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+UpdateLock::~UpdateLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 } // namespace plat

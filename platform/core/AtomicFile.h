@@ -1,15 +1,25 @@
 #pragma once
 // Whole-file reading and atomic replacement, for the small text files the
 // platform keeps (INI files, the registry file).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace plat {
 
-enum class ReadResult { Ok, Missing, Failed };
+enum class ReadResult { Ok, Missing, Failed, NotRegular, TooLarge };
 
-// Reads the whole file. Missing: there is no such file.
-ReadResult readWholeFile(const std::string& path, std::string& content);
+// The largest text file the platform reads (XML, INI and registry files
+// are a few kilobytes; anything near this is not one of them).
+constexpr size_t TextFileSizeLimit = size_t(16) << 20;
+// The limit as the operator reads it.
+constexpr const char* TextFileSizeLimitText = "16 МБ";
+
+// Reads the whole file. Missing: there is no such file (errno ENOENT);
+// Failed: it cannot be read (errno says why); NotRegular: it is a folder,
+// a device, a pipe or a socket (opened without waiting for a writer, never
+// read); TooLarge: it holds more than the limit (never read further).
+ReadResult readWholeFile(const std::string& path, std::string& content, size_t limit = TextFileSizeLimit);
 
 // What replaceFile does with a symbolic link in the file's place.
 enum class LinkPolicy {
@@ -29,5 +39,22 @@ enum class LinkPolicy {
 // is anything but a regular file (or, with LinkPolicy::Replace, a link).
 // Returns false (with errno set) when the file cannot be written.
 bool replaceFile(const std::string& path, std::string_view content, LinkPolicy links = LinkPolicy::Follow);
+
+// An exclusive lock for a read-change-replace of a file, taken on the file
+// itself (made empty when it is missing). The constructor waits for the
+// lock and takes it again when a replace by another writer renamed a new
+// file into the path meanwhile; held() is false (errno set) when the file
+// cannot be opened or locked.
+class UpdateLock {
+public:
+    explicit UpdateLock(const std::string& path);
+    ~UpdateLock();
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace plat

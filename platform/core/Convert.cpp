@@ -82,7 +82,8 @@ int32_t strToInt(std::string_view text)
 {
     int32_t value;
     if (!tryStrToInt(text, value))
-        throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
+        throw ConvertError("«" + std::string(text) + "» не является целым числом.",
+                           "'" + std::string(text) + "' is not a valid integer value");
     return value;
 }
 
@@ -174,7 +175,8 @@ long double strToFloat(std::string_view text)
 {
     long double value;
     if (!tryStrToFloat(text, value))
-        throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
+        throw ConvertError("«" + std::string(text) + "» не является числом.",
+                           "'" + std::string(text) + "' is not a valid floating point value");
     return value;
 }
 
@@ -628,6 +630,17 @@ bool sameText(std::string_view a, std::string_view b)
             return false;
     }
     return i == a.size() && j == b.size();
+}
+
+int32_t truncToInt32(long double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0L)
+        return INT32_MAX;
+    if (value <= -2147483649.0L)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
 }
 
 } // namespace plat

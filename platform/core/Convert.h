@@ -64,6 +64,11 @@ std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)
 // Integer to decimal text.
 std::string intToStr(long long value);
 
+// The class library's Trunc to a 32-bit whole number: toward zero; values
+// beyond the range of int32_t (never met by sound data) stop at its ends,
+// NaN gives 0.
+int32_t truncToInt32(long double value);
+
 // Text helpers of the class library.
 std::string trim(std::string_view text);           // blanks and control characters at both ends
 std::string upperCase(std::string_view utf8);      // locale-aware, Cyrillic included (AnsiUpperCase)

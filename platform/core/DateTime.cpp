@@ -451,7 +451,7 @@ TDateTime encodeDate(int year, int month, int day)
 {
     TDateTime value;
     if (!tryEncodeDate(year, month, day, value))
-        throw ConvertError("Invalid argument to date encode");
+        throw ConvertError("Недопустимая дата.", "Invalid argument to date encode");
     return value;
 }
 
@@ -467,7 +467,7 @@ TDateTime encodeTime(int hour, int minute, int second, int msec)
 {
     TDateTime value;
     if (!tryEncodeTime(hour, minute, second, msec, value))
-        throw ConvertError("Invalid argument to time encode");
+        throw ConvertError("Недопустимое время.", "Invalid argument to time encode");
     return value;
 }
 
@@ -592,7 +592,7 @@ TDateTime strToDate(std::string_view text)
 {
     TDateTime value;
     if (!tryStrToDate(text, value))
-        throw ConvertError("'" + std::string(text) + "' is not a valid date");
+        throw ConvertError("«" + std::string(text) + "» не является датой.", "'" + std::string(text) + "' is not a valid date");
     return value;
 }
 
@@ -600,7 +600,7 @@ TDateTime strToTime(std::string_view text)
 {
     TDateTime value;
     if (!tryStrToTime(text, value))
-        throw ConvertError("'" + std::string(text) + "' is not a valid time");
+        throw ConvertError("«" + std::string(text) + "» не является временем.", "'" + std::string(text) + "' is not a valid time");
     return value;
 }
 
@@ -608,7 +608,7 @@ TDateTime strToDateTime(std::string_view text)
 {
     TDateTime value;
     if (!tryStrToDateTime(text, value))
-        throw ConvertError("'" + std::string(text) + "' is not a valid date and time");
+        throw ConvertError("«" + std::string(text) + "» не является датой и временем.", "'" + std::string(text) + "' is not a valid date and time");
     return value;
 }
 

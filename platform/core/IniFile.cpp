@@ -59,13 +59,18 @@ IniText readForLookup(const std::string& path)
     return parse(std::move(content));
 }
 
+[[noreturn]] void writeFailed(const std::string& path, const std::string& why)
+{
+    throw FileError("Не удалось записать файл настроек «" + path + "»: " + why + ".", "Unable to write to " + path);
+}
+
 [[noreturn]] void writeFailed(const std::string& path)
 {
-    throw FileError("Unable to write to " + path);
+    writeFailed(path, systemErrorText(errno));
 }
 
 // Writing: a file that exists but cannot be read is not replaced (its
-// content would be lost).
+// content would be lost). The caller holds the file's update lock.
 IniText readForUpdate(const std::string& path)
 {
     std::string content;
@@ -76,6 +81,10 @@ IniText readForUpdate(const std::string& path)
         return {};
     case ReadResult::Failed:
         break;
+    case ReadResult::NotRegular:
+        writeFailed(path, "это не обычный файл");
+    case ReadResult::TooLarge:
+        writeFailed(path, std::string("он больше ") + TextFileSizeLimitText + " и не читается");
     }
     writeFailed(path);
 }
@@ -217,6 +226,9 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
             c = ' ';
     const std::string entry = key + "=" + oneLine;
 
+    const UpdateLock lock(m_path);
+    if (!lock.held())
+        writeFailed(m_path);
     IniText ini = readForUpdate(m_path);
     auto range = findSection(ini, section);
     if (!range) {
@@ -247,6 +259,9 @@ void IniFile::writeBool(const std::string& section, const std::string& key, bool
 
 void IniFile::deleteKey(const std::string& section, const std::string& key)
 {
+    const UpdateLock lock(m_path);
+    if (!lock.held())
+        writeFailed(m_path);
     IniText ini = readForUpdate(m_path);
     auto range = findSection(ini, section);
     if (!range)

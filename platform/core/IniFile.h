@@ -5,8 +5,10 @@
 // Windows-1251 when the file is not valid UTF-8; written as UTF-8.
 // Blanks around names and values do not count; a value in matching
 // quotes reads without them; lines starting with ";" are comments. Every
-// read looks at the file as it is on disk; a missing or unreadable file
-// has no sections.
+// read looks at the file as it is on disk; a missing or unreadable file,
+// one that is not a regular file and one larger than the text-file limit
+// have no sections. A write holds a lock on the file from reading to
+// replacing, so writers in other processes lose nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,8 +31,8 @@ public:
     std::vector<std::string> readSection(const std::string& section) const; // key names in file order
 
     // Each write rewrites the file at once (atomically); on failure throws
-    // FileError "Unable to write to <path>", and the file is left as it
-    // was. A key missing from its section is added after the section's
+    // FileError (detail "Unable to write to <path>"), and the file is left
+    // as it was. A key missing from its section is added after the section's
     // last entry; a missing section is added at the end of the file.
     void writeString(const std::string& section, const std::string& key, const std::string& value);
     void writeInteger(const std::string& section, const std::string& key, int32_t value);

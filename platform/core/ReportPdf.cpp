@@ -24,7 +24,8 @@ std::string newReportPdfFile(const std::string& folder, const std::string& stem)
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        throw FileError("Не удалось создать папку для отчетов PDF \"" + folder + "\": " + ec.message() + ".");
+        throw FileError("Не удалось создать папку для отчетов PDF \"" + folder + "\": " + systemErrorText(ec.value()) + ".",
+                        "Cannot create the PDF report folder '" + folder + "': " + ec.message() + ".");
     const std::string base = folder + "/" + stem + "-" + formatDateTime("yyyymmdd-hhnnss-zzz", now());
     for (int n = 1;; ++n) {
         const std::string name = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".pdf";
@@ -34,8 +35,9 @@ std::string newReportPdfFile(const std::string& folder, const std::string& stem)
             return name;
         }
         if (errno != EEXIST || n >= 10000)
-            throw FileError("Не удалось создать файл отчета PDF в папке \"" + folder + "\": "
-                            + std::strerror(errno) + ".");
+            throw FileError("Не удалось создать файл отчета PDF в папке \"" + folder + "\": " + systemErrorText(errno)
+                                + ".",
+                            "Cannot create a PDF report file in '" + folder + "': " + std::strerror(errno) + ".");
     }
 }
 

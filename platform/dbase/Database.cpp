@@ -69,7 +69,8 @@ std::string requireTable(const std::string& folder, const std::string& table)
 {
     std::string path = findTable(folder, table);
     if (path.empty())
-        throw DbFileError("Table '" + table + "' was not found in the folder '" + folder + "'.");
+        throw DbFileError("Таблица «" + table + "» не найдена в папке «" + folder + "».",
+                          "Table '" + table + "' was not found in the folder '" + folder + "'.");
     return path;
 }
 
@@ -237,7 +238,8 @@ Match makeMatch(const Layout& layout, const sql::Condition& c, std::string_view 
     Match m;
     m.column = layout.findField(c.column);
     if (m.column < 0)
-        throw DbError("Table '" + std::string(table) + "' has no column " + c.column + ".");
+        throw DbError("В таблице «" + std::string(table) + "» нет поля «" + c.column + "».",
+                          "Table '" + std::string(table) + "' has no column " + c.column + ".");
     m.field = &layout.fields[size_t(m.column)];
     const Field& f = *m.field;
     const sql::Value& v = c.value;
@@ -543,7 +545,8 @@ int updateRows(const std::string& folder, const sql::Statement& st)
     for (const auto& [column, value] : st.assignments) {
         int i = layout.findField(column);
         if (i < 0)
-            throw DbError("Table '" + st.table + "' has no column " + column + ".");
+            throw DbError("В таблице «" + st.table + "» нет поля «" + column + "».",
+                          "Table '" + st.table + "' has no column " + column + ".");
         sets.emplace_back(&layout.fields[size_t(i)], &value);
     }
     return changeMatchingRows(w, st, [&](std::string& record) {
@@ -720,10 +723,12 @@ void DbConnection::open()
 {
     std::string folder = dataSource();
     if (folder.empty())
-        throw DbFileError("The connection names no folder of tables (Data Source).");
+        throw DbFileError("Не указана папка с таблицами базы данных.",
+                          "The connection names no folder of tables (Data Source).");
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw DbFileError("The folder of tables '" + folder + "' does not exist.");
+        throw DbFileError("Папка с таблицами «" + folder + "» не найдена.",
+                          "The folder of tables '" + folder + "' does not exist.");
     m_connected = true;
 }
 
@@ -972,7 +977,8 @@ void DbQuery::open()
         if (st.projection == sql::Statement::MaxOf) {
             int column = layout.findField(st.column);
             if (column < 0)
-                throw DbError("Table '" + st.table + "' has no column " + st.column + ".");
+                throw DbError("В таблице «" + st.table + "» нет поля «" + st.column + "».",
+                          "Table '" + st.table + "' has no column " + st.column + ".");
             const Field& f = layout.fields[size_t(column)];
             if (!dbf::indexable(f))
                 throw DbError("max() needs a NUMBER or DATE column; " + f.name + " of table '" + st.table + "' is not one.");
@@ -1023,7 +1029,8 @@ void DbQuery::open()
             if (st.projection == sql::Statement::OneColumn) {
                 int column = layout.findField(st.column);
                 if (column < 0)
-                    throw DbError("Table '" + st.table + "' has no column " + st.column + ".");
+                    throw DbError("В таблице «" + st.table + "» нет поля «" + st.column + "».",
+                          "Table '" + st.table + "' has no column " + st.column + ".");
                 q.columns.push_back(column);
             } else {
                 for (size_t i = 0; i < layout.fields.size(); ++i)
@@ -1149,7 +1156,8 @@ DbField DbQuery::fieldByName(std::string_view name)
     std::string spare;
     auto it = q.byName->find(dbf::nameKey(name, buffer, spare));
     if (it == q.byName->end())
-        throw DbError("Field " + std::string(name) + " not found in the result of table '" + q.table + "'.");
+        throw DbError("В таблице «" + q.table + "» нет поля «" + std::string(name) + "».",
+                      "Field " + std::string(name) + " not found in the result of table '" + q.table + "'.");
     return DbField(this, it->second);
 }
 

@@ -56,9 +56,17 @@ std::string where(std::string_view table, std::string_view path)
     return "table '" + shown(table) + "' (" + shown(path) + ")";
 }
 
+// The table as the operator reads it: its name and its file.
+std::string tableForOperator(std::string_view table, std::string_view path)
+{
+    return "«" + std::string(table) + "» (файл «" + std::string(path) + "»)";
+}
+
 [[noreturn]] void damaged(const TableFile& f, const std::string& cause)
 {
-    throw DbFileError("The file of " + where(f.table(), f.path()) + " is damaged: " + cause + ".");
+    throw DbFileError("Таблица " + tableForOperator(f.table(), f.path())
+                          + " повреждена. Восстановите её из резервной копии; подробности записаны в файл Error.log.",
+                      "The file of " + where(f.table(), f.path()) + " is damaged: " + cause + ".");
 }
 
 std::string columnOf(const Context& ctx)
@@ -393,9 +401,13 @@ TableFile::TableFile(std::string path, std::string table, bool forWrite)
     if (m_fd < 0) {
         int err = errno;
         if (err == ENODEV)
-            throw DbFileError("Cannot open " + where(m_table, m_path) + ": it is not a file.");
-        throw DbFileError("Cannot open " + where(m_table, m_path) + (forWrite ? " for writing" : "") + ": "
-                          + sysError(err) + ".");
+            throw DbFileError("Таблицу " + tableForOperator(m_table, m_path)
+                                  + " не удалось открыть: это не обычный файл.",
+                              "Cannot open " + where(m_table, m_path) + ": it is not a file.");
+        throw DbFileError("Таблицу " + tableForOperator(m_table, m_path) + " не удалось открыть"
+                              + (forWrite ? " для записи" : "") + ": " + systemErrorText(err) + ".",
+                          "Cannot open " + where(m_table, m_path) + (forWrite ? " for writing" : "") + ": "
+                              + sysError(err) + ".");
     }
 }
 
@@ -416,7 +428,9 @@ void preadAll(int fd, char* buffer, size_t size, uint64_t offset, const TableFil
             if (errno == EINTR)
                 continue;
             int err = errno;
-            throw DbFileError("Cannot read " + where(f.table(), f.path()) + ": " + sysError(err) + ".");
+            throw DbFileError("Таблицу " + tableForOperator(f.table(), f.path()) + " не удалось прочитать: "
+                                  + systemErrorText(err) + ".",
+                              "Cannot read " + where(f.table(), f.path()) + ": " + sysError(err) + ".");
         }
         if (n == 0)
             damaged(f, "it ends before its last row");
@@ -498,7 +512,9 @@ void TableFile::readHeader()
 {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
-        throw DbFileError("Cannot read " + where(m_table, m_path) + ": " + sysError(errno) + ".");
+        throw DbFileError("Таблицу " + tableForOperator(m_table, m_path) + " не удалось прочитать: "
+                              + systemErrorText(errno) + ".",
+                          "Cannot read " + where(m_table, m_path) + ": " + sysError(errno) + ".");
     if (st.st_size < kHeaderSize + kDescriptorSize + 1)
         damaged(*this, "it is too short to be a dBase table");
     unsigned char head[kHeaderSize];
@@ -630,7 +646,9 @@ Stamp TableFile::stamp() const
 {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
-        throw DbFileError("Cannot read " + where(m_table, m_path) + ": " + sysError(errno) + ".");
+        throw DbFileError("Таблицу " + tableForOperator(m_table, m_path) + " не удалось прочитать: "
+                              + systemErrorText(errno) + ".",
+                          "Cannot read " + where(m_table, m_path) + ": " + sysError(errno) + ".");
     Stamp s;
     s.device = st.st_dev;
     s.inode = st.st_ino;
@@ -655,7 +673,9 @@ void TableFile::writeAt(uint64_t offset, const char* data, size_t size) const
             if (errno == EINTR)
                 continue;
             int err = errno;
-            throw DbFileError("Cannot write to " + where(m_table, m_path) + ": " + sysError(err) + ".");
+            throw DbFileError("В таблицу " + tableForOperator(m_table, m_path) + " не удалось записать: "
+                                  + systemErrorText(err) + ".",
+                              "Cannot write to " + where(m_table, m_path) + ": " + sysError(err) + ".");
         }
         done += size_t(n);
     }

@@ -459,7 +459,7 @@ void ReportDocument::print()
 {
     QPainter painter;
     if (!painter.begin(&m_printer))
-        throw Error("Не удалось начать печать отчета \"" + m_title.toStdString() + "\".");
+        throw Error(OperatorText{"Не удалось начать печать отчета \"" + m_title.toStdString() + "\"."});
     const QRectF page(QPointF(0, 0), m_printer.pageRect(QPrinter::DevicePixel).size());
     const double body = m_document.pageSize().height();
     const int pages = pageCount();
@@ -468,7 +468,7 @@ void ReportDocument::print()
     QAbstractTextDocumentLayout* layout = m_document.documentLayout();
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && !m_printer.newPage())
-            throw Error("Не удалось начать новую страницу отчета \"" + m_title.toStdString() + "\".");
+            throw Error(OperatorText{"Не удалось начать новую страницу отчета \"" + m_title.toStdString() + "\"."});
         painter.save();
         painter.setClipRect(QRectF(0, 0, page.width(), body));
         painter.translate(0, -i * body);

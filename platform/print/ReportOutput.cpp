@@ -30,7 +30,7 @@ std::string outputReport(ReportAction action, const QString& title, const std::s
                          const ReportRenderer& render)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        throw Error("Отчет \"" + title.toStdString() + "\" не может быть показан: приложение не запущено.");
+        throw Error(OperatorText{"Отчет \"" + title.toStdString() + "\" не может быть показан: приложение не запущено."});
 
     const std::string folder = reportPdfFolder();
     if (!folder.empty()) {
@@ -49,7 +49,7 @@ std::string outputReport(ReportAction action, const QString& title, const std::s
         }
         if (!written) {
             QFile::remove(QString::fromStdString(file));
-            throw FileError("Не удалось записать отчет в файл \"" + file + "\".");
+            throw FileError(OperatorText{"Не удалось записать отчет в файл \"" + file + "\"."});
         }
         return file;
     }
@@ -63,7 +63,7 @@ std::string outputReport(ReportAction action, const QString& title, const std::s
         if (dialog.exec() == QDialog::Accepted) {
             render(printer);
             if (printer.printerState() == QPrinter::Error)
-                throw Error("Не удалось напечатать отчет \"" + title.toStdString() + "\".");
+                throw Error(OperatorText{"Не удалось напечатать отчет \"" + title.toStdString() + "\"."});
         }
         return {};
     }

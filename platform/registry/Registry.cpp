@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -87,6 +88,11 @@ bool Registry::openKey(const std::string& key, bool canCreate)
     std::string path = resolve(key, ok);
     if (!ok) {
         m_lastError = "The registry key name \"" + key + "\" has an empty part.";
+        return false;
+    }
+    // A key name is one line of the registry file.
+    if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        m_lastError = "The registry key name \"" + key + "\" holds a control character (a line break, a tab, ...).";
         return false;
     }
     try {

@@ -60,8 +60,10 @@ std::string parentOf(std::string_view path)
 
 [[noreturn]] void damaged(const std::string& fileName, int line, const std::string& why)
 {
-    throw RegistryError("The registry file " + fileName + " is damaged at line " + std::to_string(line) + ": "
-                        + why + ". Correct or remove the file.");
+    throw RegistryError("Файл реестра «" + fileName + "» повреждён (строка " + std::to_string(line)
+                            + "). Исправьте или удалите этот файл; подробности записаны в файл Error.log.",
+                        "The registry file " + fileName + " is damaged at line " + std::to_string(line) + ": " + why
+                            + ". Correct or remove the file.");
 }
 
 class Parser {
@@ -272,21 +274,12 @@ void quote(std::string& out, std::string_view s)
     out += '"';
 }
 
-std::string systemError(const std::string& what, const std::string& fileName)
+RegistryError systemError(const std::string& what, const std::string& fileName)
 {
-    return "The registry file " + fileName + " cannot be written (" + what + ": " + std::strerror(errno) + ").";
+    return RegistryError("Файл реестра «" + fileName + "» не удалось записать: " + systemErrorText(errno) + ".",
+                         "The registry file " + fileName + " cannot be written (" + what + ": " + std::strerror(errno)
+                             + ").");
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { if (m_fd >= 0) ::close(m_fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-private:
-    int m_fd;
-};
 
 void makeFolders(const std::string& folder, const std::string& fileName)
 {
@@ -296,7 +289,7 @@ void makeFolders(const std::string& folder, const std::string& fileName)
     for (size_t cut = folder.find('/', 1);; cut = folder.find('/', cut + 1)) {
         std::string part = folder.substr(0, cut);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            throw RegistryError(systemError("creating the folder " + part, fileName));
+            throw (systemError("creating the folder " + part, fileName));
         if (cut == std::string::npos)
             return;
     }
@@ -453,8 +446,18 @@ Tree load(const std::string& fileName)
         if (errno == ENOTDIR)
             return {};
         break;
+    case ReadResult::NotRegular:
+        throw RegistryError("«" + fileName + "» не является обычным файлом, поэтому настройки из него не читаются. "
+                                "Удалите его или укажите другой файл реестра.",
+                            "The registry file " + fileName + " is not a regular file; it was not read.");
+    case ReadResult::TooLarge:
+        throw RegistryError("Файл реестра «" + fileName + "» больше " + TextFileSizeLimitText
+                                + " и не читается. Удалите его или укажите другой файл реестра.",
+                            "The registry file " + fileName + " is larger than " + std::to_string(TextFileSizeLimit)
+                                + " bytes; it was not read.");
     }
-    throw RegistryError("The registry file " + fileName + " cannot be read (" + std::strerror(errno) + ").");
+    throw RegistryError("Файл реестра «" + fileName + "» не удалось прочитать: " + systemErrorText(errno) + ".",
+                        "The registry file " + fileName + " cannot be read (" + std::strerror(errno) + ").");
 }
 
 void modify(const std::string& fileName, const std::function<bool(Tree&)>& change)
@@ -463,19 +466,25 @@ void modify(const std::string& fileName, const std::function<bool(Tree&)>& chang
 
     // The lock lives in a file of its own: the registry file is replaced
     // by a rename on every write, which would drop a lock held on it.
-    Fd lock(::open((fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0)
-        throw RegistryError(systemError("opening its lock file", fileName));
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            throw RegistryError(systemError("locking", fileName));
-    }
+    const UpdateLock lock(fileName + ".lock");
+    if (!lock.held())
+        throw systemError("locking", fileName);
 
     Tree tree = load(fileName);
     if (!change(tree))
         return;
-    if (!replaceFile(fileName, serialize(tree)))
-        throw RegistryError(systemError("replacing it", fileName));
+    const std::string text = serialize(tree);
+    // A change that the file could not give back (a name this format
+    // cannot hold) is refused, so the file stays readable.
+    try {
+        parse(text, fileName);
+    } catch (const RegistryError& e) {
+        throw RegistryError("Настройка не сохранена: её имя нельзя записать в файл реестра «" + fileName + "».",
+                            "The registry file " + fileName + " is not written: the change would make it unreadable ("
+                                + e.what() + ").");
+    }
+    if (!replaceFile(fileName, text))
+        throw systemError("replacing it", fileName);
 }
 
 } // namespace plat::regfile

@@ -2,18 +2,21 @@
 
 #include <QApplication>
 
+#include "platform/core/Errors.h"
 #include "platform/ui/MessageBox.h"
 
 namespace plat {
 
 void showException(const std::exception& error)
 {
-    messageBox(QApplication::activeWindow(), error.what(), applicationTitle(), MB_OK | MB_ICONSTOP);
+    logError(error);
+    messageBox(QApplication::activeWindow(), operatorText(error), applicationTitle(), MB_OK | MB_ICONSTOP);
 }
 
 void showUnknownException()
 {
-    messageBox(QApplication::activeWindow(), "Неизвестная ошибка.", applicationTitle(), MB_OK | MB_ICONSTOP);
+    writeErrorLog(unknownErrorText(), "an error outside the std::exception family");
+    messageBox(QApplication::activeWindow(), unknownErrorText(), applicationTitle(), MB_OK | MB_ICONSTOP);
 }
 
 bool deliverShowingErrors(const std::function<bool()>& deliver)

@@ -1,7 +1,8 @@
 #pragma once
 // The application's standard error box: an error that no event handler
-// caught is shown with its text, the application title as caption and the
-// stop icon, owned by the active window; the program then goes on.
+// caught is shown with its operator text (plat::operatorText), the
+// application title as caption and the stop icon, owned by the active
+// window; its technical detail replaces Error.log. The program then goes on.
 #include <exception>
 #include <functional>
 

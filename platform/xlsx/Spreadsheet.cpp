@@ -38,14 +38,16 @@ bool writeNewFile(const std::string& file, Workbook& book)
     if (fd < 0) {
         if (errno == EEXIST)
             return false;
-        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + std::strerror(errno) + ".");
+        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + systemErrorText(errno) + ".",
+                               "Cannot write the workbook '" + file + "': " + std::strerror(errno) + ".");
     }
     try {
         book.saveToDescriptor(fd);
     } catch (const SpreadsheetError& e) {
         ::close(fd);
         ::unlink(file.c_str());
-        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + e.what());
+        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + e.operatorText(),
+                               "Cannot write the workbook '" + file + "': " + e.what());
     } catch (...) {
         ::close(fd);
         ::unlink(file.c_str());
@@ -56,7 +58,8 @@ bool writeNewFile(const std::string& file, Workbook& book)
         saved = errno;
     if (saved) {
         ::unlink(file.c_str());
-        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + std::strerror(saved) + ".");
+        throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + systemErrorText(saved) + ".",
+                               "Cannot write the workbook '" + file + "': " + std::strerror(saved) + ".");
     }
     return true;
 }
@@ -84,8 +87,8 @@ Range Range::offset(int rows, int columns) const
     moved.last.column += columns;
     if (moved.first.row < 1 || moved.last.row > SpreadsheetMaxRow || moved.first.column < 1
         || moved.last.column > SpreadsheetMaxColumn)
-        throw SpreadsheetError("Смещение на " + std::to_string(rows) + " строк и " + std::to_string(columns)
-                               + " столбцов выводит диапазон за пределы листа.");
+        throw SpreadsheetError(OperatorText{"Смещение на " + std::to_string(rows) + " строк и " + std::to_string(columns)
+                               + " столбцов выводит диапазон за пределы листа."});
     return Range(m_application, moved);
 }
 
@@ -123,7 +126,7 @@ void SpreadsheetApplication::openWorkbook(const std::string& path)
 Workbook& SpreadsheetApplication::workbook()
 {
     if (!m_workbook)
-        throw SpreadsheetError("Рабочая книга не открыта.");
+        throw SpreadsheetError(OperatorText{"Рабочая книга не открыта."});
     return *m_workbook;
 }
 
@@ -159,8 +162,8 @@ void SpreadsheetApplication::setVisible(bool visible)
         ? m_desktop.open(m_savedFile)
         : QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_savedFile)));
     if (!opened)
-        throw SpreadsheetError("Рабочая книга сохранена в файле «" + m_savedFile
-                               + "», но открыть ее не удалось: не найдена программа для работы с таблицами.");
+        throw SpreadsheetError(OperatorText{"Рабочая книга сохранена в файле «" + m_savedFile
+                               + "», но открыть ее не удалось: не найдена программа для работы с таблицами."});
 }
 
 void SpreadsheetApplication::quit()
@@ -182,7 +185,8 @@ void SpreadsheetApplication::save()
             return;
         }
         if (k >= 100000)
-            throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + std::strerror(EEXIST) + ".");
+            throw SpreadsheetError("Рабочая книга не записана в файл «" + file + "»: " + systemErrorText(EEXIST) + ".",
+                                   "Cannot write the workbook '" + file + "': " + std::strerror(EEXIST) + ".");
     }
 }
 

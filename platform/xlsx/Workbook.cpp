@@ -309,7 +309,7 @@ struct Workbook::Impl {
 
     [[noreturn]] void fail(const std::string& why) const
     {
-        throw SpreadsheetError("Рабочая книга «" + path + "»: " + why);
+        throw SpreadsheetError(OperatorText{"Рабочая книга «" + path + "»: " + why});
     }
 
     Part* findPart(const std::string& name)
@@ -337,13 +337,13 @@ struct Workbook::Impl {
         std::error_code ec;
         const auto status = std::filesystem::status(path, ec);
         if (!std::filesystem::exists(status))
-            throw SpreadsheetError("Файл рабочей книги «" + path + "» не найден.");
+            throw SpreadsheetError(OperatorText{"Файл рабочей книги «" + path + "» не найден."});
         if (!std::filesystem::is_regular_file(status))
-            throw SpreadsheetError("«" + path + "» не является файлом рабочей книги (это папка, устройство или канал).");
+            throw SpreadsheetError(OperatorText{"«" + path + "» не является файлом рабочей книги (это папка, устройство или канал)."});
         int error = 0;
         zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
         if (!zip)
-            throw SpreadsheetError("Файл «" + path + "» не является рабочей книгой Office Open XML или не читается.");
+            throw SpreadsheetError(OperatorText{"Файл «" + path + "» не является рабочей книгой Office Open XML или не читается."});
         const zip_int64_t count = zip_get_num_entries(zip, 0);
         zip_uint64_t total = 0;
         for (zip_int64_t i = 0; i < count; ++i) {

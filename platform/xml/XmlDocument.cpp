@@ -5,9 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <iconv.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <mutex>
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Codepage.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Utf8Codec.h"
 
 namespace plat {
@@ -216,7 +221,8 @@ std::string encodeWithReferences(std::string_view utf8, Encoding kind, const std
     }
     Iconv cd(name, "UTF-8");
     if (!cd.ok())
-        throw XmlError("The document cannot be saved in the encoding '" + name + "' that its declaration names.");
+        throw XmlError("XML-документ нельзя сохранить в кодировке «" + name + "», указанной в его объявлении.",
+                       "The document cannot be saved in the encoding '" + name + "' that its declaration names.");
     size_t pos = 0;
     while (pos < utf8.size()) {
         const size_t start = pos;
@@ -258,6 +264,116 @@ public:
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
+// A character XML 1.0 allows in a document (its production Char).
+bool isXmlChar(char32_t cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD)
+        || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// The first character of UTF-8 text that XML cannot hold, as "U+0001";
+// empty when there is none.
+std::string firstNonXmlChar(std::string_view text)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        if (!detail::decodeUtf8(text, pos, cp) || !isXmlChar(cp)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            return code;
+        }
+    }
+    return {};
+}
+
+// External resources are never loaded: a document names no file or
+// address that the reader would open.
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr)
+{
+    return nullptr;
+}
+
+void initialiseConformanceParser()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalEntity);
+    });
+}
+
+// An entity reference the DOM would keep as literal text (an entity the
+// document type declares): the first one found, or null.
+const xmlNode* entityReference(const xmlNode* node)
+{
+    for (const xmlNode* n = node; n; n = n->next) {
+        if (n->type == XML_ENTITY_REF_NODE)
+            return n;
+        if (n->type == XML_ELEMENT_NODE) {
+            for (const xmlAttr* a = n->properties; a; a = a->next)
+                if (const xmlNode* found = entityReference(a->children))
+                    return found;
+        }
+        if (n->type != XML_ENTITY_DECL && n->type != XML_DTD_NODE)
+            if (const xmlNode* found = entityReference(n->children))
+                return found;
+    }
+    return nullptr;
+}
+
+// What makes the UTF-8 text not well-formed XML 1.0 in a conforming
+// parser (libxml2, no network, no external entities, nothing
+// substituted); empty for a well-formed document.
+std::string conformanceProblem(std::string_view utf8)
+{
+    initialiseConformanceParser();
+    if (utf8.size() > static_cast<size_t>(INT32_MAX))
+        return "it is too large";
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context)
+        throw std::bad_alloc();
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
+    xmlDocPtr doc = xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", options);
+    std::string problem;
+    if (!doc || !context->wellFormed) {
+        const xmlError* error = xmlCtxtGetLastError(context);
+        std::string message = error && error->message ? error->message : "the document is not well-formed";
+        while (!message.empty() && isBlank(message.back()))
+            message.pop_back();
+        problem = message;
+        if (error && error->line > 0)
+            problem += " at line " + std::to_string(error->line) + ", column " + std::to_string(error->int2);
+    } else if (const xmlNode* ref = entityReference(doc->children)) {
+        problem = std::string("it refers to the entity '&") + reinterpret_cast<const char*>(ref->name)
+            + ";', which this program does not expand";
+    }
+    if (doc)
+        xmlFreeDoc(doc);
+    xmlFreeParserCtxt(context);
+    return problem;
+}
+
+// The first name, value or text of the DOM that XML cannot hold.
+std::string nonXmlCharInTree(pugi::xml_node node)
+{
+    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+        std::string bad = firstNonXmlChar(n.name());
+        if (bad.empty())
+            bad = firstNonXmlChar(n.value());
+        for (pugi::xml_attribute a = n.first_attribute(); a && bad.empty(); a = a.next_attribute()) {
+            bad = firstNonXmlChar(a.name());
+            if (bad.empty())
+                bad = firstNonXmlChar(a.value());
+        }
+        if (bad.empty())
+            bad = nonXmlCharInTree(n);
+        if (!bad.empty())
+            return bad;
+    }
+    return {};
+}
+
 std::string displayPath(const std::string& path)
 {
     std::error_code ec;
@@ -279,7 +395,7 @@ pugi::xml_node XmlDocument::documentElement() const
     return m_doc.document_element();
 }
 
-void XmlDocument::parse(std::string_view utf8, const std::string& source)
+void XmlDocument::parse(std::string_view utf8, const std::string& source, const std::string& operatorSource)
 {
     const pugi::xml_parse_result result =
         m_doc.load_buffer(utf8.data(), utf8.size(), ParseOptions, pugi::encoding_utf8);
@@ -299,9 +415,14 @@ void XmlDocument::parse(std::string_view utf8, const std::string& source)
         else if (roots > 1)
             problem = "it holds more than one root element";
     }
+    // What the DOM's own reader lets through a conforming parser decides.
+    if (problem.empty())
+        problem = conformanceProblem(utf8);
     if (!problem.empty()) {
         clear();
-        throw XmlError(source + " is not well-formed XML: " + problem + ".");
+        throw XmlError(operatorSource + " повреждён или не является XML-документом. Подробности записаны в файл "
+                           "Error.log.",
+                       source + " is not well-formed XML: " + problem + ".");
     }
 }
 
@@ -309,19 +430,30 @@ void XmlDocument::loadFromText(std::string_view utf8)
 {
     clear();
     if (!isValidUtf8(utf8))
-        throw XmlError("The XML text is not valid UTF-8.");
-    parse(utf8, "The XML text");
+        throw XmlError("XML-текст повреждён: он не в кодировке UTF-8.", "The XML text is not valid UTF-8.");
+    parse(utf8, "The XML text", "XML-текст");
 }
 
 void XmlDocument::load(const std::string& path)
 {
     clear();
-    const std::string where = "The XML file '" + displayPath(path) + "'";
+    const std::string shown = displayPath(path);
+    const std::string where = "The XML file '" + shown + "'";
+    const std::string file = "XML-файл «" + shown + "»";
     std::string bytes;
     switch (readWholeFile(path, bytes)) {
     case ReadResult::Ok: break;
-    case ReadResult::Missing: throw XmlError(where + " does not exist.");
-    case ReadResult::Failed: throw XmlError(where + " cannot be read: " + std::strerror(errno) + ".");
+    case ReadResult::Missing: throw XmlError(file + " не найден.", where + " does not exist.");
+    case ReadResult::Failed:
+        throw XmlError(file + " не удалось прочитать: " + systemErrorText(errno) + ".",
+                       where + " cannot be read: " + std::strerror(errno) + ".");
+    case ReadResult::NotRegular:
+        throw XmlError("«" + shown + "» не является обычным файлом, поэтому XML-документ из него не читается.",
+                       where + " is not a regular file (a folder, device, pipe or socket); it was not read.");
+    case ReadResult::TooLarge:
+        throw XmlError(file + " больше " + TextFileSizeLimitText + " и не читается: это не документ, который ожидает "
+                           "программа.",
+                       where + " is larger than " + std::to_string(TextFileSizeLimit) + " bytes; it was not read.");
     }
 
     std::string_view body(bytes);
@@ -379,9 +511,11 @@ void XmlDocument::load(const std::string& path)
     }
     if (!error.empty()) {
         clear();
-        throw XmlError(where + " cannot be read: " + error + ".");
+        throw XmlError(file + " не читается: его текст не соответствует кодировке, указанной в документе. "
+                           "Подробности записаны в файл Error.log.",
+                       where + " cannot be read: " + error + ".");
     }
-    parse(text, where);
+    parse(text, where, file);
 }
 
 std::string XmlDocument::saveEncoding() const
@@ -396,7 +530,13 @@ std::string XmlDocument::saveEncoding() const
 std::string XmlDocument::saveToBytes() const
 {
     if (!isActive())
-        throw XmlError("No XML document is loaded, so there is nothing to save.");
+        throw XmlError("Нет загруженного XML-документа, сохранять нечего.",
+                       "No XML document is loaded, so there is nothing to save.");
+    // A document that a conforming parser would refuse is never written.
+    if (const std::string bad = nonXmlCharInTree(m_doc); !bad.empty())
+        throw XmlError("XML-документ не сохранён: в его данных есть символ " + bad + ", недопустимый в XML. "
+                           "Исправьте исходные данные.",
+                       "The document holds the character " + bad + ", which XML does not allow; it was not saved.");
     StringWriter writer;
     m_doc.save(writer, "\t", SaveOptions, pugi::encoding_utf8);
     const std::string name = saveEncoding();
@@ -420,9 +560,16 @@ std::string XmlDocument::saveToBytes() const
 
 void XmlDocument::save(const std::string& path) const
 {
-    const std::string bytes = saveToBytes();
+    std::string bytes;
+    try {
+        bytes = saveToBytes();
+    } catch (const XmlError& e) {
+        throw XmlError("XML-файл «" + displayPath(path) + "» не записан. " + e.operatorText(),
+                       "The XML file '" + displayPath(path) + "' is not written: " + e.what());
+    }
     if (!replaceFile(path, bytes))
-        throw XmlError("The XML file '" + displayPath(path) + "' cannot be written: " + std::strerror(errno) + ".");
+        throw XmlError("XML-файл «" + displayPath(path) + "» не удалось записать: " + systemErrorText(errno) + ".",
+                       "The XML file '" + displayPath(path) + "' cannot be written: " + std::strerror(errno) + ".");
 }
 
 pugi::xml_node firstChildNode(pugi::xml_node node)
@@ -460,7 +607,9 @@ std::string nodeText(pugi::xml_node node)
     for (pugi::xml_node child : node.children()) {
         switch (child.type()) {
         case pugi::node_element:
-            throw XmlError(std::string("The element '") + node.name() + "' holds elements where a text is expected.");
+            throw XmlError(std::string("Элемент «") + node.name() + "» XML-документа содержит элементы там, где "
+                               "ожидается текст.",
+                           std::string("The element '") + node.name() + "' holds elements where a text is expected.");
         case pugi::node_cdata:
             hasCdata = true;
             [[fallthrough]];
@@ -485,11 +634,16 @@ std::optional<std::string> attributeValue(pugi::xml_node element, std::string_vi
 void setAttributeValue(pugi::xml_node element, std::string_view name, std::string_view value)
 {
     const std::string n(name);
+    if (const std::string bad = firstNonXmlChar(value); !bad.empty())
+        throw XmlError("Значение «" + n + "» не сохранено: в нём есть символ " + bad + ", недопустимый в XML.",
+                       "The attribute '" + n + "' cannot be set on the element '" + element.name() + "': the value holds "
+                           + bad + ", which XML does not allow.");
     pugi::xml_attribute a = element.attribute(n.c_str());
     if (!a)
         a = element.append_attribute(n.c_str());
     if (!a || !a.set_value(std::string(value).c_str()))
-        throw XmlError("The attribute '" + n + "' cannot be set on the element '" + element.name() + "'.");
+        throw XmlError("Значение «" + n + "» не сохранено в XML-документе.",
+                       "The attribute '" + n + "' cannot be set on the element '" + element.name() + "'.");
 }
 
 } // namespace plat

@@ -6,6 +6,7 @@
 
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Utf16.h"
 #include "platform/ui/MessageBox.h"
 
@@ -65,16 +66,18 @@ QString number(int32_t value)
 HRESULT showReport(plat::ReportAction action, const QString& title, const std::string& name,
                    const plat::ReportRenderer& render)
 {
-    std::string failure;
+    std::string failure, detail;
     try {
         plat::outputReport(action, title, name, render);
         return plat::S_OK;
     } catch (const std::exception& e) {
-        failure = e.what();
+        plat::logError(e);
+        failure = plat::operatorText(e);
+        detail = e.what();
     } catch (...) {
-        failure = "Неизвестная ошибка.";
+        failure = detail = plat::unknownErrorText();
     }
-    std::fprintf(stderr, "%s: %s\n", title.toStdString().c_str(), failure.c_str());
+    std::fprintf(stderr, "%s: %s\n", title.toStdString().c_str(), detail.c_str());
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         plat::messageBox(QApplication::activeWindow(), failure, title.toStdString(), plat::MB_OK | plat::MB_ICONERROR);
     return plat::E_FAIL;

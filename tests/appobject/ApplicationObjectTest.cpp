@@ -15,6 +15,7 @@
 #include "HelpForm.h"
 #include "Main.h"
 #include "ScriptedMessageBoxes.h"
+#include "platform/core/Convert.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/MessageBox.h"
 
@@ -46,7 +47,7 @@ TEST_F(ApplicationObject, AnErrorInAClickHandlerIsShownAndTheWindowGoesOnWorking
     QObject::connect(&button, &QPushButton::clicked, [&] {
         ++clicks;
         if (clicks == 1)
-            throw plat::Error("Таблица anketa: файл заблокирован другой программой");
+            throw plat::Error("Таблица anketa: файл заблокирован другой программой", "anketa.dbf: locked");
     });
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
@@ -67,7 +68,7 @@ TEST_F(ApplicationObject, TheMessageLoopGoesOnAfterAnError)
 {
     testsupport::ScriptedMessageBoxes boxes;
     bool later = false;
-    QTimer::singleShot(0, [] { throw plat::ConvertError("'abc' is not a valid integer value"); });
+    QTimer::singleShot(0, [] { plat::strToInt("abc"); });
     QTimer::singleShot(10, [&] {
         later = true;
         QCoreApplication::quit();
@@ -76,7 +77,7 @@ TEST_F(ApplicationObject, TheMessageLoopGoesOnAfterAnError)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(later);
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, "'abc' is not a valid integer value");
+    EXPECT_EQ(boxes.boxes()[0].text, "«abc» не является целым числом.");
 }
 
 TEST_F(ApplicationObject, ItsWindowsFollowTheKeyboardConventions)

@@ -207,7 +207,9 @@ TEST_F(ExportRun, AnErrorStopsTheRunAtThatQuestionnaireAndReachesTheErrorBoxAfte
         return true;
     }));
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, "Ошибка базы данных при экспорте анкеты 102");
+    // The plug-in's own error: the operator is told which module failed.
+    EXPECT_NE(boxes.boxes()[0].text.find("прервал работу из-за ошибки"), std::string::npos) << boxes.boxes()[0].text;
+    EXPECT_TRUE(testsupport::isOperatorText(boxes.boxes()[0].text)) << boxes.boxes()[0].text;
     EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
     EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "modal|ExportForm",
                               "Export|101|fresh", "Export|102|fresh", "_FreeInstance"}));

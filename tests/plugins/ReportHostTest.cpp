@@ -27,6 +27,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
+// What the operator reads when a plug-in's own error type stops it.
+const std::string kModuleFailed =
+    "Модуль отчета \"Отчет\" прервал работу из-за ошибки. Подробности записаны в файл Error.log.";
+
 const char* const kVariants[] = {"TestFull", "TestPreview", "TestNoReport", "TestNoCreate", "TestNoFree", "TestTwin"};
 
 class ReportHost : public ::testing::Test {
@@ -183,8 +187,10 @@ TEST_F(ReportHost, AnErrorInsideThePlugInFreesAndUnloadsItThenReachesTheProgram)
             RunReport("Отчет", &m_ankety);
             ADD_FAILURE() << "the plug-in's error was swallowed";
         } catch (const plat::Error& e) {
-            // The program's own error type, its text the plug-in's.
+            // The program's own error type: the plug-in's text for the log,
+            // the operator told which module failed.
             EXPECT_EQ(std::string(e.what()), std::string("Ошибка модуля в ") + c.throwsIn);
+            EXPECT_EQ(e.operatorText(), kModuleFailed);
         }
         Lines calls = m_log.lines();
         ASSERT_GE(calls.size(), c.lastCalls.size());
@@ -206,7 +212,7 @@ TEST_F(ReportHost, ThePlugInsErrorIsShownByTheApplicationsErrorBox)
         return true;
     }));
     ASSERT_EQ(m_boxes.boxes().size(), 1u);
-    EXPECT_EQ(m_boxes.boxes()[0].text, "Ошибка модуля в Preview");
+    EXPECT_EQ(m_boxes.boxes()[0].text, kModuleFailed);
     EXPECT_EQ(m_boxes.boxes()[0].caption, "Сонарис");
     EXPECT_EQ(m_boxes.boxes()[0].flags, plat::MB_OK | plat::MB_ICONSTOP);
 }

@@ -1,7 +1,20 @@
 #include "ScriptedMessageBoxes.h"
+
+#include <QRegularExpression>
+#include <QString>
+
 #include "platform/ui/MessageBox.h"
 
 namespace testsupport {
+
+bool isOperatorText(const std::string& text)
+{
+    QString rest = QString::fromStdString(text);
+    rest.remove(QRegularExpression(QStringLiteral("«[^»]*»|\"[^\"]*\"")));
+    rest.remove(QStringLiteral("Error.log"));
+    return rest.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]{2,}")))
+        && !rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
+}
 
 ScriptedMessageBoxes::ScriptedMessageBoxes(int defaultAnswer) : m_default(defaultAnswer)
 {

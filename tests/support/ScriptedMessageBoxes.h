@@ -7,6 +7,10 @@
 
 namespace testsupport {
 
+// A text an operator can read: it holds Russian words and no English word
+// outside the names it quotes («...», "...") and the log's name Error.log.
+bool isOperatorText(const std::string& text);
+
 struct RecordedBox {
     std::string text;
     std::string caption;

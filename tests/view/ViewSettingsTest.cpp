@@ -303,7 +303,10 @@ TEST_F(ViewSettingsTest, TheWindowReportsAnIniFileThatCannotBeWrittenAndClosesAl
         form.MenuViewToolBar->trigger();
         EXPECT_TRUE(form.close());
         ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0].text, "Unable to write to " + ini.toStdString());
+        // The operator reads which file; the engine's text goes to the log.
+        EXPECT_EQ(boxes.boxes()[0].text.rfind("Не удалось записать файл настроек «" + ini.toStdString() + "»: ", 0), 0u)
+            << boxes.boxes()[0].text;
+        EXPECT_TRUE(testsupport::isOperatorText(boxes.boxes()[0].text)) << boxes.boxes()[0].text;
         EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
         EXPECT_EQ(boxes.boxes()[0].flags, plat::MB_OK | plat::MB_ICONSTOP);
     }

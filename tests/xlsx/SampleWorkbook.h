@@ -98,14 +98,15 @@ inline Parts withPart(Parts parts, const std::string& name, const std::string& d
     return parts;
 }
 
-// The message of the spreadsheet error the call raises ("" when none).
+// The operator's text of the spreadsheet error the call raises ("" when
+// none).
 template <class F>
 std::string errorOf(F f)
 {
     try {
         f();
     } catch (const plat::SpreadsheetError& e) {
-        return e.what();
+        return e.operatorText();
     }
     return "";
 }
