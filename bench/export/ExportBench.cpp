@@ -7,8 +7,9 @@
 //   WriterAlone        the writer alone: rows inserted and written from
 //                      generated records, the workbook saved
 //   FloorXlsxwriter    libxlsxwriter in its constant-memory mode writing
-//                      the same cells into a new workbook (built only where
-//                      the library is installed)
+//                      the same cells into a new workbook, flushed to disk
+//                      as the program flushes its own (built only where the
+//                      library is installed)
 // Each reports the peak of the resident memory while it ran and how far
 // that peak lay above what was resident before; the ratio of the writer to
 // the floor is printed at the end. Everything happens in a temporary folder
@@ -17,7 +18,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <optional>
 
 #include <QDir>
@@ -228,6 +231,13 @@ void BM_FloorXlsxwriter(benchmark::State& state)
             state.SkipWithError("libxlsxwriter did not write its workbook");
             break;
         }
+        // Flushed to disk, as the program flushes the workbook it shows.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            state.SkipWithError("the floor's workbook could not be flushed");
+            break;
+        }
+        ::close(fd);
         state.PauseTiming();
         fs::remove(file);
         state.ResumeTiming();

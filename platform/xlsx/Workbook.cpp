@@ -187,12 +187,23 @@ void setCellRow(pugi::xml_node cell, int row)
 
 std::string spreadsheetTextEscape(const std::string& text)
 {
-    // Invalid UTF-8 bytes become U+FFFD.
+    // Most texts are valid UTF-8 with nothing to escape, and stay as they are.
     bool utf8 = true;
+    bool plain = true;
     for (size_t pos = 0; pos < text.size() && utf8;) {
-        char32_t cp;
-        utf8 = static_cast<unsigned char>(text[pos]) < 0x80 ? (++pos, true) : detail::decodeUtf8(text, pos, cp);
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (c >= 0x80) {
+            char32_t cp;
+            utf8 = detail::decodeUtf8(text, pos, cp);
+            continue;
+        }
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == '\r' || c == '_')
+            plain = false;
+        ++pos;
     }
+    if (utf8 && plain)
+        return text;
+    // Invalid UTF-8 bytes become U+FFFD.
     const std::string valid =
         utf8 ? text : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString();
     std::string out;
@@ -243,6 +254,7 @@ struct Workbook::Impl {
         // forgotten whenever rows go away.
         pugi::xml_node lastRow;
         pugi::xml_node lastCell;
+        int lastRowNumber = 0;
         int lastColumn = 0;
         void forgetLastCell() { lastRow = lastCell = pugi::xml_node(); }
     };
@@ -261,9 +273,9 @@ struct Workbook::Impl {
     // The defined names by their name in capitals (names do not come and
     // go; only what they refer to changes).
     std::unordered_map<std::string, std::vector<pugi::xml_node>> names;
-    // The cells a name refers to, by the name as asked for and the sheet,
-    // as the names read now (before `pending` applies).
-    std::unordered_map<std::string, CellRange> resolvedNames;
+    // The cells a name refers to, by the sheet (-1 first) and the name as
+    // asked for, as the names read now (before `pending` applies).
+    std::unordered_map<int, std::unordered_map<std::string, CellRange>> resolvedNames;
 
     // Rows inserted one below the other (at `row`, then `row` + 1, ...) on
     // one sheet whose shift is not yet written into the formulas, names and
@@ -519,7 +531,7 @@ struct Workbook::Impl {
                  + ") лежит за пределами листа.");
         if (store && store->sheet == &sheet && row >= store->first && row < store->end)
             takeBackRows();
-        pugi::xml_node r = rowNode(sheet, row);
+        pugi::xml_node r = sheet.lastRow && sheet.lastRowNumber == row ? sheet.lastRow : rowNode(sheet, row);
         pugi::xml_node c = r == sheet.lastRow && sheet.lastColumn <= column ? sheet.lastCell : r.child(sheet.n("c"));
         pugi::xml_node before;
         for (; c; c = c.next_sibling(sheet.n("c"))) {
@@ -537,6 +549,7 @@ struct Workbook::Impl {
             c.append_attribute("r").set_value(cellReference(row, column).c_str());
         }
         sheet.lastRow = r;
+        sheet.lastRowNumber = row;
         sheet.lastCell = c;
         sheet.lastColumn = column;
         return c;
@@ -551,9 +564,13 @@ struct Workbook::Impl {
         }
         while (pugi::xml_node child = cell.first_child())
             cell.remove_child(child);
-        cell.remove_attribute("t");
-        cell.remove_attribute("cm");
-        cell.remove_attribute("vm");
+        for (pugi::xml_attribute a = cell.first_attribute(); a;) {
+            const pugi::xml_attribute next = a.next_attribute();
+            const std::string_view name = a.name();
+            if (name == "t" || name == "cm" || name == "vm")
+                cell.remove_attribute(a);
+            a = next;
+        }
     }
 
     void insertRow(int sheetIndex, int row)
@@ -687,10 +704,11 @@ struct Workbook::Impl {
         return {};
     }
 
+    // Whether a cell of the row holds one of the sheet's formulas.
     static bool hasFormula(const Sheet& sheet, pugi::xml_node row)
     {
-        for (pugi::xml_node c : row.children(sheet.n("c")))
-            if (c.child(sheet.n("f")))
+        for (pugi::xml_node f : sheet.formulas)
+            if (f.parent().parent() == row)
                 return true;
         return false;
     }
@@ -932,12 +950,10 @@ std::string Workbook::sheetName(int sheet) const
 
 CellRange Workbook::namedRange(const std::string& name, int sheet) const
 {
-    std::string key = name;
-    key += '\0';
-    key += std::to_string(sheet);
-    auto cached = d->resolvedNames.find(key);
-    if (cached == d->resolvedNames.end())
-        cached = d->resolvedNames.emplace(std::move(key), d->resolveName(name, sheet)).first;
+    auto& resolved = d->resolvedNames[sheet];
+    auto cached = resolved.find(name);
+    if (cached == resolved.end())
+        cached = resolved.emplace(name, d->resolveName(name, sheet)).first;
     CellRange range = cached->second;
     if (!d->applyPending(range)) {
         d->settle();
