@@ -28,9 +28,14 @@ QLineEdit* editOf(QObject* widget)
     return nullptr;
 }
 
-// The focus came from the keyboard or from the program, not from a click
-// and not from coming back to the window.
-bool entersFromKeyboardOrProgram(Qt::FocusReason reason)
+// Set on a window once a control of it has had the focus since the window
+// was shown.
+const char* const FocusEntered = "sonarisFocusEntered";
+
+// The focus came from the keyboard or from the program, or with the first
+// activation of a window just shown; not from a click and not from coming
+// back to a window (after a message box, a menu, another program).
+bool entersFromKeyboardOrProgram(QWidget* widget, Qt::FocusReason reason)
 {
     switch (reason) {
     case Qt::TabFocusReason:
@@ -38,6 +43,8 @@ bool entersFromKeyboardOrProgram(Qt::FocusReason reason)
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
         return true;
+    case Qt::ActiveWindowFocusReason:
+        return !widget->window()->property(FocusEntered).toBool();
     default:
         return false;
     }
@@ -97,10 +104,16 @@ protected:
         case QEvent::FocusIn:
             // The application passes the event on to the widget's style as
             // well; only the widget's own event counts.
-            if (watched->isWidgetType())
-                m_entered = editOf(watched) && entersFromKeyboardOrProgram(static_cast<QFocusEvent*>(event)->reason())
-                                ? static_cast<QWidget*>(watched)
-                                : nullptr;
+            if (watched->isWidgetType()) {
+                auto* widget = static_cast<QWidget*>(watched);
+                const auto reason = static_cast<QFocusEvent*>(event)->reason();
+                m_entered = editOf(widget) && entersFromKeyboardOrProgram(widget, reason) ? widget : nullptr;
+                widget->window()->setProperty(FocusEntered, true);
+            }
+            break;
+        case QEvent::Hide:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+                watched->setProperty(FocusEntered, QVariant());
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);

@@ -4,10 +4,11 @@
 // forms and the dialogs of the plug-ins it loads):
 //
 // - An edit that receives the focus from the keyboard (Tab, Shift+Tab, a
-//   shortcut) or from the program selects its whole text, so that what is
-//   typed replaces the text instead of being appended to it. A click
-//   places the cursor and selects nothing; coming back to a window (after
-//   a message box, a menu, another program) leaves the selection alone.
+//   shortcut), from the program, or as the first control of a window just
+//   shown selects its whole text, so that what is typed replaces the text
+//   instead of being appended to it. A click places the cursor and selects
+//   nothing; coming back to a window (after a message box, a menu, another
+//   program) leaves the selection alone.
 // - Enter (the main key or the keypad's) on a focused push button presses
 //   it, as Space does.
 // - A click into a date or time picker selects the field under the

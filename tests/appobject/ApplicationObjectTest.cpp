@@ -3,6 +3,7 @@
 // buttons speak Russian.
 #include <memory>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -104,6 +105,41 @@ TEST_F(ApplicationObject, ItsWindowsFollowTheKeyboardConventions)
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ApplicationObject, ADialogJustShownSelectsItsFirstEditButComingBackLeavesTheCursor)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* folder = new QLineEdit(QStringLiteral("Exchange/In/"), &dialog);
+    layout->addWidget(folder);
+    folder->setFocus();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(folder->hasFocus());
+    EXPECT_EQ(folder->selectedText(), folder->text());
+
+    // The operator places the cursor, another window takes over and goes.
+    QTest::mouseClick(folder, Qt::LeftButton, Qt::NoModifier, QPoint(folder->width() - 2, folder->height() / 2));
+    folder->end(false);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.hide();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_FALSE(folder->hasSelectedText());
+    QTest::keyClicks(folder, QStringLiteral("2026/"));
+    EXPECT_EQ(folder->text(), QStringLiteral("Exchange/In/2026/"));
+
+    // Shown again later: selected again.
+    dialog.hide();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(folder->selectedText(), folder->text());
 }
 
 TEST_F(ApplicationObject, StandardButtonsReadInRussian)
