@@ -399,7 +399,7 @@ void rewriteRows(Writer& w, const std::vector<dbf::RowChange>& changes)
     dbf::Journal journal(w.file);
     journal.save(1, 19); // date, row count and change counter
     for (const auto& c : changes)
-        journal.save(w.file.rowOffset(c.row), c.after.size());
+        journal.save(w.file.rowOffset(c.row), c.before);
     journal.commitToDisk();
     for (const auto& c : changes)
         w.file.writeAt(w.file.rowOffset(c.row), c.after.data(), c.after.size());

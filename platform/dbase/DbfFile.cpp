@@ -100,8 +100,7 @@ int openPlainFile(const std::string& path, int flags)
         errno = ENODEV;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return fd; // O_NONBLOCK changes nothing for a plain file
 }
 
 // The ".cpg" file beside a table file ("t.dbf" -> "t.cpg", any letter case).
@@ -184,6 +183,8 @@ int Layout::findField(std::string_view name) const
 
 bool Layout::sameColumns(const Layout& other) const
 {
+    if (this == &other)
+        return true;
     if (headerLength != other.headerLength || recordLength != other.recordLength
         || fields.size() != other.fields.size())
         return false;
@@ -517,8 +518,11 @@ void TableFile::readHeader()
                           "Cannot read " + where(m_table, m_path) + ": " + sysError(errno) + ".");
     if (st.st_size < kHeaderSize + kDescriptorSize + 1)
         damaged(*this, "it is too short to be a dBase table");
-    unsigned char head[kHeaderSize];
-    preadAll(m_fd, reinterpret_cast<char*>(head), kHeaderSize, 0, *this);
+    // One read brings the header of most tables whole.
+    unsigned char prefix[8192];
+    size_t prefixLength = size_t(std::min<off_t>(st.st_size, off_t(sizeof prefix)));
+    preadAll(m_fd, reinterpret_cast<char*>(prefix), prefixLength, 0, *this);
+    const unsigned char* head = prefix;
     Layout layout;
     layout.version = head[0];
     layout.headerLength = get16(head + 8);
@@ -538,7 +542,10 @@ void TableFile::readHeader()
     if (layout.languageDriver != kLanguageDriver1251)
         layout.encoding = cpgEncoding();
     std::vector<unsigned char> header(layout.headerLength);
-    preadAll(m_fd, reinterpret_cast<char*>(header.data()), header.size(), 0, *this);
+    std::memcpy(header.data(), prefix, std::min<size_t>(header.size(), prefixLength));
+    if (header.size() > prefixLength)
+        preadAll(m_fd, reinterpret_cast<char*>(header.data()) + prefixLength, header.size() - prefixLength,
+                 prefixLength, *this);
     // The column list of a table already read in this process is taken
     // from there when its bytes are the same (the code page of a table
     // without language driver comes from its .cpg file, read each time).
@@ -821,9 +828,14 @@ void Journal::save(uint64_t offset, size_t size)
 {
     std::string bytes(size, '\0');
     preadAll(m_file.fd(), bytes.data(), size, offset, m_file);
+    save(offset, bytes);
+}
+
+void Journal::save(uint64_t offset, std::string_view current)
+{
     put64(m_entries, offset);
-    put64(m_entries, size);
-    m_entries += bytes;
+    put64(m_entries, current.size());
+    m_entries += current;
     ++m_count;
 }
 

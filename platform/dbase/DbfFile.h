@@ -197,6 +197,7 @@ class Journal {
 public:
     explicit Journal(const TableFile& file) : m_file(file) {}
     void save(uint64_t offset, size_t size); // reads the current bytes
+    void save(uint64_t offset, std::string_view current); // bytes just read under the same lock
     void commitToDisk();                     // writes the journal file
     void finish();                           // removes it
 private:
