@@ -147,6 +147,26 @@ TEST(DbStatements, UpdateAndDeleteTouchOnlyTheRowsOfTheirId)
     EXPECT_EQ(db.rows("select * from anketa where ID = 2").size(), 0u);
 }
 
+// An update that leaves every byte of its rows as it was writes nothing,
+// not even the header's date and change counter; one that changes a value
+// writes it.
+TEST(DbStatements, AnUpdateThatChangesNothingLeavesTheFileAsItWas)
+{
+    Db db;
+    db.exec("create table anketa (ID NUMBER, FIO CHAR(40), WEIGHT NUMBER, BIRTHDATE DATE)");
+    db.exec("insert into anketa values(1, 'Пациент', 60.5, '01.02.1980')");
+    db.exec("insert into anketa values(2, 'Пациентка', 58.25, '31.05.1950')");
+    const std::string file = db.folder.file("anketa.dbf");
+    const std::string before = dbtest::readFile(file);
+    EXPECT_EQ(db.exec("update anketa set FIO = 'Пациент', WEIGHT = 60.50, BIRTHDATE = '01.02.1980' where ID = 1"), 1);
+    EXPECT_TRUE(dbtest::readFile(file) == before);
+    EXPECT_EQ(db.exec("update anketa set WEIGHT = 61 where ID = 2"), 1);
+    const std::string after = dbtest::readFile(file);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_FALSE(after == before);
+    EXPECT_EQ(db.rows("select WEIGHT from anketa where ID = 2"), (Rows{{"61"}}));
+}
+
 TEST(DbStatements, LookupsAfterAPassOverEveryRowSeeWhatChangedDuringIt)
 {
     for (bool changeDuringThePass : {false, true}) {
