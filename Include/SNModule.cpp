@@ -5,11 +5,16 @@
 SN_MODULE_LOCAL std::string g_szFolder;
 SN_MODULE_LOCAL plat::DbConnection* g_pConnection = nullptr;
 
-std::string SNModuleFolder()
+std::string SNModuleFileName()
 {
     // This function is compiled into every module that links the shared
     // sources, hidden from the others, so its own address names the module.
-    const std::string file = plat::moduleFileName(reinterpret_cast<const void*>(&SNModuleFolder));
+    return plat::moduleFileName(reinterpret_cast<const void*>(&SNModuleFileName));
+}
+
+std::string SNModuleFolder()
+{
+    const std::string file = SNModuleFileName();
     const auto slash = file.find_last_of('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }

@@ -20,6 +20,10 @@ extern SN_MODULE_LOCAL std::string g_szFolder;
 // exists. Every query and command of the plug-in runs on it.
 extern SN_MODULE_LOCAL plat::DbConnection* g_pConnection;
 
-// The folder of the library this code is compiled into (the library's own
-// file name without its last part), for _CreateInstance to set g_szFolder.
+// The full file name of the library this code is compiled into (of the
+// program, when a plug-in's code is linked into it): what Install writes
+// to the registry list of plug-ins.
+SN_MODULE_LOCAL std::string SNModuleFileName();
+// Its folder (the file name without its last part), for _CreateInstance
+// to set g_szFolder.
 SN_MODULE_LOCAL std::string SNModuleFolder();

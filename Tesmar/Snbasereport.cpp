@@ -9,7 +9,6 @@
 
 #include "ISNBaseReport.h"
 #include "SNAssert.h"
-#include "SNExpansionList.h"
 #include "SNModule.h"
 #include "Snbrandel.h"
 #include "Snimtevaluate.h"
@@ -20,7 +19,6 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Utf16.h"
 #include "platform/dbase/Database.h"
-#include "platform/dynlib/DynamicLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "ufmBaseForm.h"
 
@@ -67,11 +65,6 @@ float floatField(plat::DbQuery& query, const char* name)
 
 } // namespace
 
-std::string SNModuleFileName()
-{
-    return plat::moduleFileName(reinterpret_cast<const void*>(&SNModuleFileName));
-}
-
 QWidget* SNMainWindow(QApplication* application)
 {
     if (!application)
@@ -84,7 +77,7 @@ QWidget* SNMainWindow(QApplication* application)
     return nullptr;
 }
 
-TSNBaseReport::TSNBaseReport() = default;
+TSNBaseReport::TSNBaseReport() : TSNReportPlugin(kDescription, kVersion) {}
 
 TSNBaseReport::~TSNBaseReport()
 {
@@ -93,67 +86,13 @@ TSNBaseReport::~TSNBaseReport()
     delete m_pBaseForm.data();
 }
 
-int32_t TSNBaseReport::QueryInterface(const char* name, void** out)
+void* TSNBaseReport::FindInterface(const char* name)
 {
-    if (!name || !out)
-        return E_NOINTERFACE;
-    void* pointer = nullptr;
-    if (std::strcmp(name, IID_ISNExpansion) == 0)
-        pointer = static_cast<ISNExpansion*>(this);
-    else if (std::strcmp(name, IID_ISNReport) == 0)
-        pointer = static_cast<ISNReport*>(this);
-    else if (std::strcmp(name, IID_ISNReportDialog) == 0)
-        pointer = static_cast<ISNReportDialog*>(this);
-    else if (std::strcmp(name, IID_ISNExport) == 0)
-        pointer = static_cast<ISNExport*>(this);
-    else
-        return E_NOINTERFACE;
-    *out = pointer;
-    return S_OK;
-}
-
-int32_t TSNBaseReport::Install()
-{
-    RegisterExpansion(getDescription(), SNModuleFileName());
-    return 0;
-}
-
-int32_t TSNBaseReport::Uninstall()
-{
-    UnregisterExpansion(getDescription());
-    return 0;
-}
-
-const char* TSNBaseReport::getDescription()
-{
-    return kDescription;
-}
-
-const char* TSNBaseReport::getVersion()
-{
-    return kVersion;
-}
-
-void TSNBaseReport::loadAnkety(ISNAnkety* ankety)
-{
-    m_pAnkety = ankety;
-}
-
-int32_t TSNBaseReport::Preview()
-{
-    GenerateAndShow(false);
-    return 0;
-}
-
-int32_t TSNBaseReport::Print()
-{
-    GenerateAndShow(true);
-    return 0;
-}
-
-int32_t TSNBaseReport::getReport()
-{
-    return 0;
+    if (std::strcmp(name, IID_ISNReportDialog) == 0)
+        return static_cast<ISNReportDialog*>(this);
+    if (std::strcmp(name, IID_ISNExport) == 0)
+        return static_cast<ISNExport*>(this);
+    return nullptr;
 }
 
 int32_t TSNBaseReport::Open(QApplication* application)
@@ -301,13 +240,13 @@ void TSNBaseReport::SendAnalysis(ISNBaseReport* server)
                           floatField(*query, "R_VALUE"));
 }
 
-void TSNBaseReport::GenerateAndShow(bool print)
+int32_t TSNBaseReport::GenerateAndShow(bool print)
 {
     Generate();
     SN_ASSERTE(g_cptrReport);
     ISNBaseReport* server = g_cptrReport.get();
     if (!server)
-        return;
+        return 0;
     server->setShowAntropometry(m_bShowAntropometry);
     server->setShowEnergy(m_bShowEnergy);
     server->setShowFood(m_bShowFood);
@@ -319,6 +258,7 @@ void TSNBaseReport::GenerateAndShow(bool print)
         server->Print();
     else
         server->Preview();
+    return 0;
 }
 
 int32_t TSNBaseReport::Export(const ISNAnkety* constAnkety, REPORT_EXPORT* record)

@@ -19,34 +19,23 @@
 #include <string>
 
 #include "ISNExpansion.h"
+#include "SNReportPlugin.h"
 
 class ISNBaseReport;
 class QWidget;
 class TBaseForm;
 
-class TSNBaseReport final : public ISNUnknown,
-                            public ISNExpansion,
-                            public ISNReport,
+class TSNBaseReport final : public TSNReportPlugin<TSNBaseReport>,
                             public ISNReportDialog,
                             public ISNExport {
 public:
-    TSNBaseReport();
+    TSNBaseReport();   // "Базовый отчет", version "2.0"
     ~TSNBaseReport();
     TSNBaseReport(const TSNBaseReport&) = delete;
     TSNBaseReport& operator=(const TSNBaseReport&) = delete;
 
-    // "ISNExpansion", "ISNReport", "ISNReportDialog", "ISNExport".
-    int32_t QueryInterface(const char* name, void** out) override;
-
-    int32_t Install() override;
-    int32_t Uninstall() override;
-    const char* getDescription() override;   // "Базовый отчет"
-    const char* getVersion() override;       // "2.0"
-
-    void loadAnkety(ISNAnkety* ankety) override;
-    int32_t Preview() override;              // GenerateAndShow(false), 0
-    int32_t Print() override;                // GenerateAndShow(true), 0
-    int32_t getReport() override;            // 0
+    // Beside "ISNExpansion" and "ISNReport": "ISNReportDialog", "ISNExport".
+    void* FindInterface(const char* name);
 
     // Shows the options dialog modally, owned by the application's main
     // window; it stays (hidden) until Close. Returns 0.
@@ -62,11 +51,10 @@ public:
     // Pushes the questionnaire's values and the work tables' rows into the
     // server (none when there is no server); false without a questionnaire.
     bool Generate();
-    // Generate, the include flags, then the server's Print or Preview.
-    void GenerateAndShow(bool print);
+    // Generate, the include flags, then the server's Print or Preview
+    // (Preview and Print); always 0.
+    int32_t GenerateAndShow(bool print);
 
-    // The questionnaire from loadAnkety (the host's).
-    ISNAnkety* m_pAnkety = nullptr;
     // True from the end of Open until Close.
     bool m_bDialogOpen = false;
     // The options dialog, from the first Open until Close.
@@ -94,7 +82,3 @@ private:
 // The window that owns the plug-in's dialog: the application's active
 // window, else its first visible main window; null when there is none.
 QWidget* SNMainWindow(QApplication* application);
-
-// The full file name of this plug-in library (of the program, when the
-// plug-in's code is linked into it).
-std::string SNModuleFileName();

@@ -2,10 +2,8 @@
 
 #include <QPrinter>
 #include <QStackedBarSeries>
-#include <cstring>
 #include <exception>
 
-#include "SNExpansionList.h"
 #include "SNModule.h"
 #include "SNWorkTable.h"
 #include "Snbrandel.h"
@@ -21,12 +19,6 @@ namespace {
 
 const char* const kDescription = "Анализ результатов";
 const char* const kVersion = "1.1";
-
-// The full file name of this library.
-std::string libraryFileName()
-{
-    return plat::moduleFileName(reinterpret_cast<const void*>(&libraryFileName));
-}
 
 // Every row of a work table as a bar: X = 1, 2, ... in row order, Y = the
 // deviation read as a number, the title as the bar's label.
@@ -51,73 +43,17 @@ QString shortDate(double date)
 
 } // namespace
 
-int32_t TSNAnalys::QueryInterface(const char* name, void** out)
-{
-    if (!name || !out)
-        return E_NOINTERFACE;
-    if (std::strcmp(name, IID_ISNExpansion) == 0) {
-        *out = static_cast<ISNExpansion*>(this);
-        return S_OK;
-    }
-    if (std::strcmp(name, IID_ISNReport) == 0) {
-        *out = static_cast<ISNReport*>(this);
-        return S_OK;
-    }
-    return E_NOINTERFACE;
-}
+TSNAnalys::TSNAnalys() : TSNReportPlugin(kDescription, kVersion) {}
 
-int32_t TSNAnalys::Install()
-{
-    RegisterExpansion(getDescription(), libraryFileName());
-    return 0;
-}
-
-int32_t TSNAnalys::Uninstall()
-{
-    UnregisterExpansion(getDescription());
-    return 0;
-}
-
-const char* TSNAnalys::getDescription()
-{
-    return kDescription;
-}
-
-const char* TSNAnalys::getVersion()
-{
-    return kVersion;
-}
-
-void TSNAnalys::loadAnkety(ISNAnkety* ankety)
-{
-    m_pAnkety = ankety;
-}
-
-int32_t TSNAnalys::Preview()
-{
-    GenerateAndShow(false);
-    return 0;
-}
-
-int32_t TSNAnalys::Print()
-{
-    GenerateAndShow(true);
-    return 0;
-}
-
-int32_t TSNAnalys::getReport()
-{
-    return 0;
-}
-
-void TSNAnalys::GenerateAndShow(bool print)
+int32_t TSNAnalys::GenerateAndShow(bool print)
 {
     if (!m_pAnkety)
-        return;
+        return 0;
     auto brandel = std::make_unique<TSNBrandel>();
     brandel->Generate(m_pAnkety);
     std::unique_ptr<TAnalysForm> form = LoadForm();
     SNShowAnalysReport(form.get(), print);
+    return 0;
 }
 
 std::unique_ptr<TAnalysForm> TSNAnalys::LoadForm()

@@ -13,39 +13,26 @@
 #include <cstdint>
 #include <memory>
 
-#include "ISNExpansion.h"
+#include "SNReportPlugin.h"
 
 class TAnalysForm;
 
-class TSNAnalys final : public ISNUnknown, public ISNExpansion, public ISNReport {
+class TSNAnalys final : public TSNReportPlugin<TSNAnalys> {
 public:
-    TSNAnalys() = default;
+    TSNAnalys();   // "Анализ результатов", version "1.1"
     ~TSNAnalys() = default;
-
-    // "ISNExpansion", then "ISNReport"; every other name E_NOINTERFACE.
-    int32_t QueryInterface(const char* name, void** out) override;
-    int32_t Install() override;
-    int32_t Uninstall() override;
-    const char* getDescription() override;
-    const char* getVersion() override;
-    void loadAnkety(ISNAnkety* ankety) override;
-    int32_t Preview() override;
-    int32_t Print() override;
-    int32_t getReport() override;
 
     // Without a questionnaire nothing happens. Otherwise the work tables
     // are rebuilt, the form is filled (LoadForm) and its report previewed
     // (print false; returns when the preview is closed) or printed.
-    void GenerateAndShow(bool print);
+    // Always 0.
+    int32_t GenerateAndShow(bool print);
     // The analysis form for the tables of the plug-in folder: both charts
     // filled from the work tables, their ranges set, the patient's header.
     std::unique_ptr<TAnalysForm> LoadForm();
     // Left axis ranges of the two charts.
     void SetupMainFactor(TAnalysForm* form);
     void SetupGroups(TAnalysForm* form);
-
-private:
-    ISNAnkety* m_pAnkety = nullptr;
 };
 
 // The report's composite report through the program's one report output:

@@ -10,7 +10,6 @@
 #include "Definitions.h"
 #include "ISNLumeto.h"
 #include "Lumetogroups.h"
-#include "SNExpansionList.h"
 #include "SNFoodAnswer.h"
 #include "SNModule.h"
 #include "Sndatamodule.h"
@@ -21,7 +20,6 @@
 #include "Snresultfile.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Utf16.h"
-#include "platform/dynlib/DynamicLibrary.h"
 #include "platform/ui/MessageBox.h"
 #include "snPatientValues.h"
 #include "ufmDietQuestion.h"
@@ -63,74 +61,33 @@ bool SNStartRegSvr32(const std::vector<std::string>& arguments)
     return QProcess::startDetached(program, args, QString::fromStdString(g_szFolder));
 }
 
-TSNPatient::TSNPatient() : m_pDataModule(std::make_unique<TDataModule1>()) {}
+TSNPatient::TSNPatient()
+    : TSNReportPlugin(g_PatientReportName, "1.0"), m_pDataModule(std::make_unique<TDataModule1>())
+{
+}
 
 TSNPatient::~TSNPatient() = default;
 
-int32_t TSNPatient::QueryInterface(const char* name, void** out)
+void* TSNPatient::FindInterface(const char* name)
 {
-    if (!name || !out)
-        return E_NOINTERFACE;
-    if (std::strcmp(name, IID_ISNExpansion) == 0) {
-        *out = static_cast<ISNExpansion*>(this);
-        return S_OK;
-    }
-    if (std::strcmp(name, IID_ISNReport) == 0) {
-        *out = static_cast<ISNReport*>(this);
-        return S_OK;
-    }
-    if (std::strcmp(name, IID_ISNReportEx) == 0) {
-        *out = static_cast<ISNReportEx*>(this);
-        return S_OK;
-    }
-    return E_NOINTERFACE;
+    return std::strcmp(name, IID_ISNReportEx) == 0 ? static_cast<ISNReportEx*>(this) : nullptr;
 }
 
 int32_t TSNPatient::Install()
 {
-    RegisterExpansion(getDescription(), plat::moduleFileName(reinterpret_cast<const void*>(&SNStartRegSvr32)));
+    TSNReportPlugin::Install();
     SNStartRegSvr32({"/s", g_LumetoLibrary});
     return 0;
 }
 
 int32_t TSNPatient::Uninstall()
 {
-    UnregisterExpansion(getDescription());
+    TSNReportPlugin::Uninstall();
     SNStartRegSvr32({"/u", "/s", g_LumetoLibrary});
     return 0;
 }
 
-const char* TSNPatient::getDescription()
-{
-    return g_PatientReportName;
-}
-
-const char* TSNPatient::getVersion()
-{
-    return "1.0";
-}
-
-void TSNPatient::loadAnkety(ISNAnkety* ankety)
-{
-    m_pAnkety = ankety;
-}
-
-int32_t TSNPatient::Preview()
-{
-    return Report(false);
-}
-
-int32_t TSNPatient::Print()
-{
-    return Report(true);
-}
-
-int32_t TSNPatient::getReport()
-{
-    return 0;
-}
-
-int32_t TSNPatient::Report(bool print)
+int32_t TSNPatient::GenerateAndShow(bool print)
 {
     plat::ComPtr<ISNLumeto> server;
     if (plat::FAILED(server.createInstance(CLSID_Lumeto, IID_ISNLumeto, nullptr, plat::CLSCTX_ALL))) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ISNExpansion.h"
+#include "SNReportPlugin.h"
 
 class ISNLumeto;
 class TDataModule1;
@@ -37,28 +38,25 @@ inline constexpr const char* g_PatientReportName = "Отчет пациента"
 // The report server's library, in the plug-in folder.
 inline constexpr const char* g_LumetoLibrary = "Lumeto.so";
 
-class TSNPatient final : public ISNReportEx, public ISNExpansion, public ISNReport {
+class TSNPatient final : public TSNReportPlugin<TSNPatient, ISNReportEx> {
 public:
-    TSNPatient();
+    TSNPatient();   // g_PatientReportName, version "1.0"
     ~TSNPatient();
     TSNPatient(const TSNPatient&) = delete;
     TSNPatient& operator=(const TSNPatient&) = delete;
 
-    int32_t QueryInterface(const char* name, void** out) override;
+    // Beside "ISNExpansion" and "ISNReport": "ISNReportEx".
+    void* FindInterface(const char* name);
     // Register / unregister the plug-in in the registry list and start
     // "regsvr32 [/u] /s Lumeto.so" in the plug-in folder, without waiting.
     int32_t Install() override;
     int32_t Uninstall() override;
-    const char* getDescription() override;
-    const char* getVersion() override;
-    void loadAnkety(ISNAnkety* ankety) override;
-    // 0 when the report was handed to the server; E_FAIL when the server
-    // cannot be created (after a message box), when the operator abandons
-    // the report at the under-reporting warning, or without a
-    // questionnaire. Errors of the preparation pass to the caller.
-    int32_t Preview() override;
-    int32_t Print() override;
-    int32_t getReport() override;
+    // Preview (false) and Print (true): 0 when the report was handed to
+    // the server; E_FAIL when the server cannot be created (after a
+    // message box), when the operator abandons the report at the
+    // under-reporting warning, or without a questionnaire. Errors of the
+    // preparation pass to the caller.
+    int32_t GenerateAndShow(bool print);
 
     // Feeds the server in the order it expects; false when the report is
     // abandoned (nothing sent).
@@ -76,11 +74,7 @@ public:
     std::vector<float> m_vStandard;
     std::vector<float> m_vConsumed;
     std::vector<int32_t> m_vDeviation;
-    ISNAnkety* m_pAnkety = nullptr;
     std::unique_ptr<TDataModule1> m_pDataModule;
-
-private:
-    int32_t Report(bool print);
 };
 
 // Starts "regsvr32 <arguments>" of the installation (the program beside
