@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,17 +109,6 @@ constexpr int FileNameBytesRole = Qt::UserRole + 1;
 std::string displayedFileName(const std::string& bytes)
 {
     return plat::isValidUtf8(bytes) ? bytes : plat::cp1251ToUtf8(bytes);
-}
-
-void openVisitFile(plat::XmlDocument& document, const std::string& path)
-{
-    // Only a regular file (or a link to one) is a visit file: a named pipe
-    // would block the import and a device would be read without end.
-    // A file that is not there is reported by the load.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw plat::XmlError("The XML file '" + path + "' is not a regular file and is not read.");
-    document.load(path);
 }
 
 std::string RebuildXMLDate(const std::string& text)
@@ -280,7 +268,7 @@ void TFormLoadXML::ButtonProcessClick()
         ankety->getPersonalData()->Clear();
         ankety->getAntropometry()->Clear();
         const std::string file = folderText + listedFileName(i);
-        openVisitFile(xmlDocument, file);
+        xmlDocument.load(file);
         ReadXMLAnkety(xmlDocument, ankety.get(), file);
         m_pBase->Insert(ankety.get());
     }

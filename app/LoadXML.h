@@ -48,10 +48,6 @@ std::string RebuildXMLDate(const std::string& text);
 // themselves when they are UTF-8, else read as Windows-1251.
 std::string displayedFileName(const std::string& bytes);
 
-// Loads a visit file into the document: only a regular file (or a link to
-// one) is read; anything else raises plat::XmlError naming the file.
-void openVisitFile(plat::XmlDocument& document, const std::string& path);
-
 class TFormLoadXML : public QDialog {
     Q_OBJECT
 public:

@@ -149,10 +149,13 @@ void TSNResultFile::Save(ISNPersonalData* personal)
         return c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     });
     if (unfit)
-        throw plat::Error("The result file of the patient report is not written: the visit identifier \""
-                          + printable(visitGuid)
-                          + "\" of the questionnaire holds a \"/\" or a control character and cannot be part of a "
-                            "file name.");
+        throw plat::Error("Файл результата для внешней системы не записан: идентификатор визита «" + printable(visitGuid)
+                              + "» содержит «/» или управляющий символ и не может быть частью имени файла. Проверьте "
+                                "XML-файл визита, из которого загружена анкета.",
+                          "The result file of the patient report is not written: the visit identifier \""
+                              + printable(visitGuid)
+                              + "\" of the questionnaire holds a \"/\" or a control character and cannot be part of "
+                                "a file name.");
     std::string path = m_strOutput + "r_1_" + visitGuid + ".xml";
     // A carriage return in a text (the recommendation's line break) is
     // written as a character reference: raw, every XML reader would turn
@@ -166,6 +169,9 @@ void TSNResultFile::Save(ISNPersonalData* personal)
     }
     // The output folder is shared with the external system: a link
     // planted under the file's name is replaced, never written through.
-    if (!plat::replaceFile(path, bytes, plat::LinkPolicy::Replace))
-        throw plat::XmlError("The XML file '" + path + "' cannot be written: " + std::strerror(errno) + ".");
+    if (!plat::replaceFile(path, bytes, plat::LinkPolicy::Replace)) {
+        const int error = errno;
+        throw plat::XmlError("Файл результата «" + path + "» не удалось записать: " + plat::systemErrorText(error) + ".",
+                             "The XML file '" + path + "' cannot be written: " + std::strerror(error) + ".");
+    }
 }

@@ -237,6 +237,8 @@ TEST_F(ResultFile, AVisitIdentifierWithAControlCharacterIsRefused)
             ADD_FAILURE() << "written";
         } catch (const plat::Error& e) {
             EXPECT_NE(std::string(e.what()).find("control character"), std::string::npos) << e.what();
+            EXPECT_NE(e.operatorText().find("содержит «/» или управляющий символ"), std::string::npos)
+                << e.operatorText();
             EXPECT_EQ(std::string(e.what()).find_first_of(std::string("\n\t\x7F\x01\0", 5)), std::string::npos)
                 << "the identifier is shown escaped";
         }
