@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "CorvinaTestSupport.h"
+#include "RegionalSettings.h"
 #include "ScopedPlatform.h"
 #include "Snresultfile.h"
 #include "TempFolder.h"
@@ -100,6 +101,15 @@ TEST(ResultTimeStamp, TwoDigitsForEveryPartButTheYear)
     EXPECT_EQ(SNResultTimeStamp(composeDateTime(encodeDate(2024, 12, 31), encodeTime(23, 59, 59, 400))),
               "2024-12-31T23:59:59");
     EXPECT_EQ(SNResultTimeStamp(encodeDate(999, 10, 10)), "999-10-10T00:00:00");
+}
+
+TEST(ResultTimeStamp, TheSameUnderEveryRegionalSetting)
+{
+    const plat::TDateTime at = plat::composeDateTime(plat::encodeDate(1950, 5, 31), plat::encodeTime(18, 5, 9, 0));
+    for (const testsupport::RegionalCase& c : testsupport::regionalCases()) {
+        testsupport::ScopedFormatSettings scope(c.settings);
+        EXPECT_EQ(SNResultTimeStamp(at), "1950-05-31T18:05:09") << c.name;
+    }
 }
 
 TEST_F(ResultFile, ElementsInOrderWithTheirTexts)
