@@ -56,6 +56,23 @@ QPainterPath roundedBlob(QPointF c, qreal rx, qreal ry, Rng& rng, int points, qr
     return path;
 }
 
+// A piece lying flat: its drop shadow, then the outline filled with a
+// radial gradient of three stops (light at the focus) and edged.
+void flatPiece(QPainter& p, const QPainterPath& path, QPointF focus, qreal radius, QColor light, qreal midStop,
+               QColor mid, QColor dark, QColor edge)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 30));
+    p.drawPath(path.translated(4, 6));
+    QRadialGradient g(focus, radius);
+    g.setColorAt(0, light);
+    g.setColorAt(midStop, mid);
+    g.setColorAt(1, dark);
+    p.setPen(QPen(edge, 1.5));
+    p.setBrush(g);
+    p.drawPath(path);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- tableware
@@ -603,16 +620,8 @@ void meatPiece(QPainter& p, QPointF c, qreal w, Rng& rng)
 {
     p.save();
     QPainterPath path = roundedBlob(c, w / 2, w * 0.3, rng, 9, 0.12);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 30));
-    p.drawPath(path.translated(4, 6));
-    QRadialGradient g(c + QPointF(-w * 0.15, -w * 0.1), w * 0.6);
-    g.setColorAt(0, QColor(170, 95, 60));
-    g.setColorAt(0.7, QColor(130, 65, 40));
-    g.setColorAt(1, QColor(90, 40, 25));
-    p.setPen(QPen(QColor(80, 35, 20), 1.5));
-    p.setBrush(g);
-    p.drawPath(path);
+    flatPiece(p, path, c + QPointF(-w * 0.15, -w * 0.1), w * 0.6, QColor(170, 95, 60), 0.7,
+              QColor(130, 65, 40), QColor(90, 40, 25), QColor(80, 35, 20));
     p.setClipPath(path);
     p.setPen(QPen(QColor(90, 45, 25, 160), 2));
     for (int i = -4; i <= 4; ++i)
@@ -624,16 +633,8 @@ void cutlet(QPainter& p, QPointF c, qreal w, Rng& rng)
 {
     p.save();
     QPainterPath path = roundedBlob(c, w / 2, w * 0.3, rng, 12, 0.05);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 30));
-    p.drawPath(path.translated(4, 6));
-    QRadialGradient g(c + QPointF(-w * 0.1, -w * 0.1), w * 0.6);
-    g.setColorAt(0, QColor(180, 110, 55));
-    g.setColorAt(0.7, QColor(140, 80, 35));
-    g.setColorAt(1, QColor(95, 50, 20));
-    p.setPen(QPen(QColor(85, 45, 20), 1.5));
-    p.setBrush(g);
-    p.drawPath(path);
+    flatPiece(p, path, c + QPointF(-w * 0.1, -w * 0.1), w * 0.6, QColor(180, 110, 55), 0.7,
+              QColor(140, 80, 35), QColor(95, 50, 20), QColor(85, 45, 20));
     p.setClipPath(path);
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 70; ++i) {
@@ -676,16 +677,8 @@ void chickenFillet(QPainter& p, QPointF c, qreal w)
     path.moveTo(c.x() - w / 2, c.y());
     path.cubicTo(c.x() - w * 0.4, c.y() - w * 0.3, c.x() + w * 0.3, c.y() - w * 0.25, c.x() + w / 2, c.y() - w * 0.02);
     path.cubicTo(c.x() + w * 0.35, c.y() + w * 0.18, c.x() - w * 0.3, c.y() + w * 0.25, c.x() - w / 2, c.y());
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 30));
-    p.drawPath(path.translated(4, 6));
-    QRadialGradient g(c + QPointF(-w * 0.1, -w * 0.1), w * 0.55);
-    g.setColorAt(0, QColor(255, 235, 210));
-    g.setColorAt(0.8, QColor(235, 200, 165));
-    g.setColorAt(1, QColor(200, 160, 120));
-    p.setPen(QPen(QColor(190, 150, 110), 1.5));
-    p.setBrush(g);
-    p.drawPath(path);
+    flatPiece(p, path, c + QPointF(-w * 0.1, -w * 0.1), w * 0.55, QColor(255, 235, 210), 0.8,
+              QColor(235, 200, 165), QColor(200, 160, 120), QColor(190, 150, 110));
     p.setPen(QPen(QColor(160, 110, 60, 170), 4, Qt::SolidLine, Qt::RoundCap));
     for (int i = -2; i <= 2; ++i)
         p.drawLine(QPointF(c.x() + i * w * 0.13 - w * 0.05, c.y() - w * 0.1), QPointF(c.x() + i * w * 0.13 + w * 0.05, c.y() + w * 0.1));
@@ -699,16 +692,8 @@ void fishSteak(QPainter& p, QPointF c, qreal w)
     path.moveTo(c.x() - w / 2, c.y() - w * 0.05);
     path.cubicTo(c.x() - w * 0.45, c.y() - w * 0.32, c.x() + w * 0.4, c.y() - w * 0.32, c.x() + w / 2, c.y() - w * 0.02);
     path.cubicTo(c.x() + w * 0.42, c.y() + w * 0.3, c.x() - w * 0.4, c.y() + w * 0.28, c.x() - w / 2, c.y() - w * 0.05);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 30));
-    p.drawPath(path.translated(4, 6));
-    QRadialGradient g(c + QPointF(-w * 0.1, -w * 0.1), w * 0.55);
-    g.setColorAt(0, QColor(250, 225, 170));
-    g.setColorAt(0.75, QColor(225, 170, 90));
-    g.setColorAt(1, QColor(170, 110, 40));
-    p.setPen(QPen(QColor(150, 95, 35), 1.5));
-    p.setBrush(g);
-    p.drawPath(path);
+    flatPiece(p, path, c + QPointF(-w * 0.1, -w * 0.1), w * 0.55, QColor(250, 225, 170), 0.75,
+              QColor(225, 170, 90), QColor(170, 110, 40), QColor(150, 95, 35));
     p.setPen(QPen(QColor(200, 140, 70), 1.5));
     p.setBrush(Qt::NoBrush);
     for (int i = 1; i <= 3; ++i)
