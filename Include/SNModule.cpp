@@ -1,5 +1,6 @@
 #include "SNModule.h"
 
+#include "platform/dbase/Database.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
 SN_MODULE_LOCAL std::string g_szFolder;
@@ -17,4 +18,19 @@ std::string SNModuleFolder()
     const std::string file = SNModuleFileName();
     const auto slash = file.find_last_of('/');
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+void SNOpenModule(const std::string& folder)
+{
+    SNCloseModule();
+    g_szFolder = folder;
+    g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder
+                                           + ";Extended Properties=dBASE 5.0");
+    g_pConnection->open();
+}
+
+void SNCloseModule()
+{
+    delete g_pConnection;
+    g_pConnection = nullptr;
 }

@@ -27,3 +27,10 @@ SN_MODULE_LOCAL std::string SNModuleFileName();
 // Its folder (the file name without its last part), for _CreateInstance
 // to set g_szFolder.
 SN_MODULE_LOCAL std::string SNModuleFolder();
+
+// Sets g_szFolder to folder and opens g_pConnection over it (a connection
+// an earlier instance left open is closed first): what _CreateInstance
+// does with SNModuleFolder(). Errors of the connection pass to the caller.
+SN_MODULE_LOCAL void SNOpenModule(const std::string& folder);
+// Closes and deletes g_pConnection; g_szFolder stays.
+SN_MODULE_LOCAL void SNCloseModule();

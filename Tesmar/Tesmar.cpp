@@ -37,11 +37,7 @@ SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
     if (out)
         *out = static_cast<ISNUnknown*>(object);
 
-    g_szFolder = SNModuleFolder();
-    g_pConnection = new plat::DbConnection;
-    g_pConnection->setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder + "/"
-                                       + ";Extended Properties=dBASE 5.0");
-    g_pConnection->open();
+    SNOpenModule(SNModuleFolder());
 
     const plat::HRESULT hr = g_cptrReport.createInstance(CLSID_SNBaseReport, IID_ISNBaseReport, nullptr,
                                                          plat::CLSCTX_ALL);
@@ -60,8 +56,7 @@ SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
     } catch (...) {
         failure = std::current_exception();
     }
-    delete g_pConnection;
-    g_pConnection = nullptr;
+    SNCloseModule();
     g_cptrReport.reset();
     plat::CoUninitialize();
     delete static_cast<TSNBaseReport*>(object);

@@ -99,10 +99,7 @@ SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
         return;
     plat::CoInitialize(nullptr);
     *out = static_cast<ISNUnknown*>(new TSNAnalys);
-    g_szFolder = SNModuleFolder();
-    g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder
-                                           + ";Extended Properties=dBASE 5.0");
-    g_pConnection->open();
+    SNOpenModule(SNModuleFolder());
 }
 
 SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
@@ -118,8 +115,7 @@ SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
     } catch (...) {
         failure = std::current_exception();
     }
-    delete g_pConnection;
-    g_pConnection = nullptr;
+    SNCloseModule();
     plat::CoUninitialize();
     delete static_cast<TSNAnalys*>(object);
     if (failure)

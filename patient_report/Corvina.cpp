@@ -14,19 +14,13 @@ SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
     *out = static_cast<ISNReportEx*>(patient);
 
     // Every table of the plug-in lives in the library's own folder.
-    g_szFolder = SNModuleFolder();
-
-    delete g_pConnection;
-    g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder +
-                                           ";Extended Properties=dBASE 5.0");
-    g_pConnection->open();
+    SNOpenModule(SNModuleFolder());
 }
 
 SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
 {
     // The patient report keeps no work tables.
-    delete g_pConnection;
-    g_pConnection = nullptr;
+    SNCloseModule();
     plat::CoUninitialize();
     delete static_cast<TSNPatient*>(static_cast<ISNReportEx*>(object));
 }

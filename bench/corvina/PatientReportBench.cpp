@@ -73,14 +73,12 @@ public:
             std::filesystem::copy_file(std::filesystem::path(SONARIS_STAGE_DIR) / "Corvina" / name, m_path / name);
         std::ofstream(m_path / "velmar.exe.con") << "<exchange input=\"\" output=\"\" sysguid=\"\"/>";
         std::filesystem::current_path(m_path);
-        g_szFolder = m_path.string();
-        g_pConnection = new plat::DbConnection("Data Source=" + g_szFolder + "/");
+        SNOpenModule(m_path.string());
         plat::useRussianFormatSettings();
     }
     ~BenchFolder()
     {
-        delete g_pConnection;
-        g_pConnection = nullptr;
+        SNCloseModule();
         std::filesystem::current_path(m_old);
         std::filesystem::remove_all(m_path);
     }

@@ -29,14 +29,12 @@ public:
         m_path = pattern;
         for (const char* name : {"ChemBase.dbf", "standart.dbf", "Base.dbf", "Analys.dbf"})
             std::filesystem::copy_file(std::filesystem::path(SONARIS_STAGE_DIR) / "Tesmar" / name, m_path / name);
-        g_szFolder = m_path.string();
-        g_pConnection = new plat::DbConnection("Data Source=" + g_szFolder + "/");
+        SNOpenModule(m_path.string());
         plat::useRussianFormatSettings();
     }
     ~BenchFolder()
     {
-        delete g_pConnection;
-        g_pConnection = nullptr;
+        SNCloseModule();
         std::filesystem::remove_all(m_path);
     }
 

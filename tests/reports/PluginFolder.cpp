@@ -19,16 +19,12 @@ PluginFolder::PluginFolder()
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a temporary folder");
     m_path = pattern;
-    g_szFolder = m_path.string();
-    g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder +
-                                           "/;Extended Properties=dBASE 5.0");
-    g_pConnection->open();
+    SNOpenModule(m_path.string());
 }
 
 PluginFolder::~PluginFolder()
 {
-    delete g_pConnection;
-    g_pConnection = nullptr;
+    SNCloseModule();
     g_szFolder.clear();
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
