@@ -21,8 +21,9 @@ extern SN_MODULE_LOCAL std::string g_szFolder;
 extern SN_MODULE_LOCAL plat::DbConnection* g_pConnection;
 
 // The full file name of the library this code is compiled into (of the
-// program, when a plug-in's code is linked into it): what Install writes
-// to the registry list of plug-ins.
+// program, when a plug-in's code is linked into it): what a plug-in's
+// Install writes to the registry list of plug-ins and what a report
+// server registers as its library.
 SN_MODULE_LOCAL std::string SNModuleFileName();
 // Its folder (the file name without its last part), for _CreateInstance
 // to set g_szFolder.

@@ -3,6 +3,7 @@
 // file in the SONARIS_REPORT_PDF folder) and Print, within the call.
 #include "ISNLumeto.h"
 #include "PatientReport.h"
+#include "SNModule.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
 using namespace plat;
@@ -87,8 +88,7 @@ SONARIS_EXPORT plat::HRESULT DllGetClassObject(const plat::GUID& clsid, const pl
 
 SONARIS_EXPORT plat::HRESULT DllRegisterServer()
 {
-    return plat::registerInprocServer(CLSID_Lumeto, plat::moduleFileName(reinterpret_cast<const void*>(&servers::create)),
-                                      "Lumeto");
+    return plat::registerInprocServer(CLSID_Lumeto, SNModuleFileName(), "Lumeto");
 }
 
 SONARIS_EXPORT plat::HRESULT DllUnregisterServer()

@@ -3,6 +3,7 @@
 // in the SONARIS_REPORT_PDF folder) and Print.
 #include "BaseReport.h"
 #include "ISNBaseReport.h"
+#include "SNModule.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
 using namespace plat;
@@ -127,9 +128,7 @@ SONARIS_EXPORT plat::HRESULT DllGetClassObject(const plat::GUID& clsid, const pl
 
 SONARIS_EXPORT plat::HRESULT DllRegisterServer()
 {
-    return plat::registerInprocServer(CLSID_SNBaseReport,
-                                      plat::moduleFileName(reinterpret_cast<const void*>(&servers::create)),
-                                      "SNBaseReport");
+    return plat::registerInprocServer(CLSID_SNBaseReport, SNModuleFileName(), "SNBaseReport");
 }
 
 SONARIS_EXPORT plat::HRESULT DllUnregisterServer()
