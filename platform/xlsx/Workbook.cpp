@@ -629,10 +629,10 @@ struct Workbook::Impl {
             }
         }
 
-        // Everything that refers to the moved rows follows them: at once
-        // when the rows are saved or read through anything else than a
-        // name, until then this insertion joins the run of insertions just
-        // above it.
+        // Everything that refers to the moved rows follows them, when the
+        // workbook is saved or rows are inserted elsewhere; until then this
+        // insertion joins the run of insertions just above it (a name asked
+        // for meanwhile is moved by the run).
         if (pending.count && pending.sheet == &sheet && row == pending.row + pending.count) {
             ++pending.count;
         } else {
@@ -745,8 +745,11 @@ struct Workbook::Impl {
             }
             // Cells stand in the order of their columns.
             if (pugi::xml_node c = r.child(sheet.n("c"))) {
+                pugi::xml_node lastCell = r.last_child();
+                while (std::string_view(lastCell.name()) != sheet.n("c"))
+                    lastCell = lastCell.previous_sibling();
                 const int left = cellColumn(c);
-                const int right = cellColumn(r.last_child());
+                const int right = cellColumn(lastCell);
                 if (!st.top) {
                     st.top = number;
                     st.left = left;
