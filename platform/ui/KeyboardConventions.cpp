@@ -108,7 +108,8 @@ protected:
                 auto* widget = static_cast<QWidget*>(watched);
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
                 m_entered = editOf(widget) && entersFromKeyboardOrProgram(widget, reason) ? widget : nullptr;
-                widget->window()->setProperty(FocusEntered, true);
+                if (QWidget* window = widget->window(); !window->property(FocusEntered).toBool())
+                    window->setProperty(FocusEntered, true);
             }
             break;
         case QEvent::Hide:
