@@ -21,3 +21,15 @@ void SNRebuildWorkTable(plat::DbQuery& query, const std::string& folder, const s
     query.addSql(createStatement);
     query.execSql();
 }
+
+std::exception_ptr SNDropWorkTables(std::initializer_list<SNWorkTableFile> tables)
+{
+    try {
+        if (g_pConnection)
+            for (const SNWorkTableFile& work : tables)
+                SNDropWorkTable(g_szFolder, work.file, work.table);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}

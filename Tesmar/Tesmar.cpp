@@ -16,20 +16,6 @@
 #include "platform/dbase/Database.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
-namespace {
-
-// The work tables of the plug-in folder: its own (REPORT, CHEMRPT,
-// BRFREQ) and the analysis tables (ANLSRPT, ANLSRPTG).
-const struct {
-    const char* file;
-    const char* table;
-} kWorkTables[] = {
-    {"report.dbf", "REPORT"},   {"chemrpt.dbf", "CHEMRPT"},   {"brFreq.dbf", "BRFREQ"},
-    {"AnlsRpt.dbf", "ANLSRPT"}, {"AnlsRptG.dbf", "ANLSRPTG"},
-};
-
-} // namespace
-
 SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
 {
     plat::CoInitialize(nullptr);
@@ -46,16 +32,14 @@ SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
 
 SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
 {
-    // Whatever a drop raises, the connection, the server, COM and the
-    // object are released; the error goes on to the host afterwards.
-    std::exception_ptr failure;
-    try {
-        if (g_pConnection)
-            for (const auto& work : kWorkTables)
-                SNDropWorkTable(g_szFolder, work.file, work.table);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The work tables of the plug-in folder: its own (REPORT, CHEMRPT,
+    // BRFREQ) and the analysis tables (ANLSRPT, ANLSRPTG). Whatever a drop
+    // raises, the connection, the server, COM and the object are released;
+    // the error goes on to the host afterwards.
+    const std::exception_ptr failure = SNDropWorkTables({
+        {"report.dbf", "REPORT"},   {"chemrpt.dbf", "CHEMRPT"},   {"brFreq.dbf", "BRFREQ"},
+        {"AnlsRpt.dbf", "ANLSRPT"}, {"AnlsRptG.dbf", "ANLSRPTG"},
+    });
     SNCloseModule();
     g_cptrReport.reset();
     plat::CoUninitialize();

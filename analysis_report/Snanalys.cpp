@@ -106,15 +106,8 @@ SONARIS_EXPORT void _FreeInstance(ISNUnknown* object)
 {
     // The connection, COM and the object are released also when a drop
     // fails; the error goes on to the program afterwards.
-    std::exception_ptr failure;
-    try {
-        if (g_pConnection) {
-            SNDropWorkTable(g_szFolder, "AnlsRpt.dbf", "ANLSRPT");
-            SNDropWorkTable(g_szFolder, "AnlsRptG.dbf", "ANLSRPTG");
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure =
+        SNDropWorkTables({{"AnlsRpt.dbf", "ANLSRPT"}, {"AnlsRptG.dbf", "ANLSRPTG"}});
     SNCloseModule();
     plat::CoUninitialize();
     delete static_cast<TSNAnalys*>(object);
