@@ -536,8 +536,11 @@ void TableFile::readHeader()
     if (!languageDriverSupported(layout.languageDriver)) {
         char id[8];
         std::snprintf(id, sizeof id, "0x%02X", layout.languageDriver);
-        throw DbFileError("The file of " + where(m_table, m_path) + " uses the code page of language driver "
-                          + id + "; " + kReadableCodePages + ".");
+        throw DbFileError("Таблица " + tableForOperator(m_table, m_path)
+                              + " записана в кодировке, которую программа не читает. Сохраните её в кодировке "
+                                "Windows-1251 или UTF-8.",
+                          "The file of " + where(m_table, m_path) + " uses the code page of language driver " + id
+                              + "; " + kReadableCodePages + ".");
     }
     if (layout.languageDriver != kLanguageDriver1251)
         layout.encoding = cpgEncoding();
@@ -643,9 +646,12 @@ const TextEncoding* TableFile::cpgEncoding() const
     }
     const TextEncoding* encoding = read ? TextEncoding::find(name) : nullptr;
     if (!encoding)
-        throw DbFileError("The file of " + where(m_table, m_path) + " uses the code page "
-                          + (read ? "'" + shown(name) + "'" : "that cannot be read") + " named in " + shown(path)
-                          + "; " + kReadableCodePages + ".");
+        throw DbFileError("Таблица " + tableForOperator(m_table, m_path)
+                              + " записана в кодировке, которую программа не читает (её называет файл «"
+                              + shown(path) + "»). Сохраните таблицу в кодировке Windows-1251 или UTF-8.",
+                          "The file of " + where(m_table, m_path) + " uses the code page "
+                              + (read ? "'" + shown(name) + "'" : "that cannot be read") + " named in "
+                              + shown(path) + "; " + kReadableCodePages + ".");
     return encoding;
 }
 
@@ -901,13 +907,20 @@ namespace {
         if (!moved)
             break;
     }
-    if (!moved)
-        throw DbFileError("The journal " + shown(path) + " of table '" + shown(file.table()) + "' cannot be applied ("
-                          + reason + ") and cannot be set aside: " + sysError(errno)
-                          + "; move it away by hand.");
-    throw DbFileError("The journal " + shown(path) + " of table '" + shown(file.table()) + "' could not be applied ("
-                      + reason + "); it was set aside as " + shown(target)
-                      + ". The change that was under way when a program stopped may be left half done.");
+    if (!moved) {
+        int err = errno;
+        throw DbFileError("Журнал изменений «" + shown(path) + "» таблицы " + tableForOperator(file.table(), file.path())
+                              + " не подходит к таблице, и его не удалось переименовать. Уберите его из папки.",
+                          "The journal " + shown(path) + " of table '" + shown(file.table()) + "' cannot be applied ("
+                              + reason + ") and cannot be set aside: " + sysError(err) + "; move it away by hand.");
+    }
+    throw DbFileError("Журнал изменений таблицы " + tableForOperator(file.table(), file.path())
+                          + " не подходит к таблице и отложен как «" + shown(target)
+                          + "». Изменение, которое записывалось, когда программа остановилась, могло остаться "
+                            "неполным: проверьте последние изменения таблицы.",
+                      "The journal " + shown(path) + " of table '" + shown(file.table()) + "' could not be applied ("
+                          + reason + "); it was set aside as " + shown(target)
+                          + ". The change that was under way when a program stopped may be left half done.");
 }
 
 } // namespace
