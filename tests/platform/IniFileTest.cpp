@@ -8,8 +8,11 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
 
@@ -238,6 +241,68 @@ TEST_F(IniFileTest, WritesThroughALinkAndKeepsPermissions)
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     ASSERT_EQ(::stat(path("real.ini").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// Two programs writing the same file keep each other's keys: each write
+// holds the file's lock from reading to replacing.
+TEST_F(IniFileTest, TwoWritersKeepEachOthersKeys)
+{
+    constexpr int kWriters = 2;
+    constexpr int kKeys = 200;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int status = 0;
+            try {
+                IniFile ini(path("shared.ini"));
+                for (int i = 0; i < kKeys; ++i)
+                    ini.writeInteger("W" + std::to_string(w), "k" + std::to_string(i), i);
+            } catch (...) {
+                status = 3;
+            }
+            ::_exit(status);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    IniFile ini(path("shared.ini"));
+    for (int w = 0; w < kWriters; ++w) {
+        const std::string section = "W" + std::to_string(w);
+        EXPECT_EQ(ini.readSection(section).size(), size_t(kKeys)) << section;
+        for (int i = 0; i < kKeys; ++i)
+            ASSERT_EQ(ini.readInteger(section, "k" + std::to_string(i), -1), i) << section << i;
+    }
+}
+
+// Only a regular file of bounded size is read: a pipe or a link to a
+// device reads as an empty file at once, and a write is refused with an
+// error naming the file.
+TEST_F(IniFileTest, OnlyARegularFileOfBoundedSizeIsRead)
+{
+    ASSERT_EQ(::mkfifo(path("pipe.ini").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", path("zero.ini").c_str()), 0);
+    write("big.ini", "[A]\nx=1\n");
+    ASSERT_EQ(::truncate(path("big.ini").c_str(), off_t(plat::TextFileSizeLimit + 1)), 0);
+    for (const char* name : {"pipe.ini", "zero.ini", "big.ini"}) {
+        SCOPED_TRACE(name);
+        IniFile ini(path(name));
+        EXPECT_EQ(ini.readString("A", "x", "default"), "default");
+        EXPECT_FALSE(ini.sectionExists("A"));
+        try {
+            ini.writeString("A", "y", "2");
+            ADD_FAILURE() << "written";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + path(name));
+            EXPECT_EQ(e.operatorText().rfind("Не удалось записать файл настроек «" + path(name) + "»: ", 0), 0u)
+                << e.operatorText();
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <optional>
 #include <cstdlib>
 #include <random>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include "TempRegistry.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFile.h"
 
@@ -415,4 +418,59 @@ TEST(Registry, AWriterKilledWhileWritingLeavesTheOldOrTheNewContent)
     ASSERT_TRUE(reg.openKey("\\Big", false));
     reg.writeInteger("Counter", -1);
     EXPECT_EQ(reg.readInteger("Counter"), -1);
+}
+
+// A key name is one line of the file: a name with a line break (or another
+// control character) is refused, and the file stays readable.
+TEST(Registry, AKeyNameWithALineBreakIsRefusedAndTheFileStaysReadable)
+{
+    TempRegistry temp;
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(kSettings, true));
+    reg.writeString("Вид", "1");
+    for (const std::string& name : {std::string("Отчет\nвторой"), std::string("Отчет\r"), std::string("a\x01")}) {
+        SCOPED_TRACE(name);
+        Registry other;
+        EXPECT_FALSE(other.openKey(kExpansions + "\\" + name, true));
+        EXPECT_NE(other.lastError().find("control character"), std::string::npos) << other.lastError();
+        EXPECT_FALSE(other.hasOpenKey());
+    }
+    // The layer below refuses a change the file could not give back.
+    EXPECT_THROW(plat::regfile::modify(temp.file(), [](plat::regfile::Tree& tree) {
+        tree.ensureKey("Software\\a\nb");
+        return true;
+    }), RegistryError);
+    Registry again;
+    ASSERT_TRUE(again.openKey(kSettings, false));
+    EXPECT_EQ(again.readString("Вид"), "1");
+    EXPECT_EQ(temp.text().find("a\nb"), std::string::npos);
+    // A value name or text may hold a line break: it is quoted.
+    again.writeString("две\nстроки", "и\nздесь");
+    Registry reread;
+    ASSERT_TRUE(reread.openKey(kSettings, false));
+    EXPECT_EQ(reread.readString("две\nстроки"), "и\nздесь");
+}
+
+// The registry file is read only when it is a regular file of bounded
+// size: a pipe does not block, a device is not read without end, and the
+// error names the file.
+TEST(Registry, OnlyARegularFileOfBoundedSizeIsRead)
+{
+    TempRegistry temp;
+    const std::string pipe = temp.folder() + "/pipe.reg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string zero = temp.folder() + "/zero.reg";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string big = temp.folder() + "/big.reg";
+    std::filesystem::resize_file((std::ofstream(big) << "REGEDIT4\n", big), plat::TextFileSizeLimit + 1);
+    for (const std::string& file : {pipe, zero, big}) {
+        SCOPED_TRACE(file);
+        try {
+            plat::regfile::load(file);
+            ADD_FAILURE() << "read";
+        } catch (const RegistryError& e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+            EXPECT_NE(e.operatorText().find("«" + file + "»"), std::string::npos) << e.operatorText();
+        }
+    }
 }

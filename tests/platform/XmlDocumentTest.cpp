@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Codepage.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -288,4 +289,123 @@ TEST_F(XmlDocumentTest, ChildElementAndNodeText)
     }
     EXPECT_THROW(plat::nodeText(plat::childElement(r, "g")), XmlError);
     EXPECT_EQ(plat::attributeValue(r, "none"), std::nullopt);
+}
+
+// What the reader accepts is well-formed XML 1.0: a document a conforming
+// parser refuses stops with an error naming the file, and nothing that is
+// not an XML character reaches the document.
+TEST_F(XmlDocumentTest, OnlyWellFormedXml10IsRead)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case refused[] = {
+        {"duplicate attribute", "<a x=\"1\" x=\"2\"/>"},
+        {"< in an attribute value", "<a x=\"1<2\"/>"},
+        {"-- in a comment", "<a><!-- one -- two --></a>"},
+        {"declaration after the root", "<a/>\n<?xml version=\"1.0\"?>"},
+        {"declaration after a comment", "<!-- c --><?xml version=\"1.0\"?><a/>"},
+        {"reference to character 0", "<a>Ив&#0;ан</a>"},
+        {"reference to a control character", "<a><UGUID>6F96&#1;19FF</UGUID></a>"},
+        {"reference to a surrogate", "<a>&#xD800;</a>"},
+        {"reference beyond U+10FFFF", "<a>&#x110000;</a>"},
+        {"reference to U+FFFE", "<a>&#xFFFE;</a>"},
+        {"raw control character", "<a>6F96\x01" "19FF</a>"},
+        {"raw U+FFFE", "<a>\xEF\xBF\xBE</a>"},
+        {"control character in an attribute", "<settings output=\"/srv/&#1;out/\"/>"},
+        {"undeclared entity", "<a>&nbsp;</a>"},
+        {"entity the document type declares", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        {"external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><a>&e;</a>"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        write("v.xml", c.text);
+        XmlDocument doc;
+        try {
+            doc.load(path("v.xml"));
+            ADD_FAILURE() << "read as well-formed";
+        } catch (const XmlError& e) {
+            EXPECT_NE(std::string(e.what()).find("'" + path("v.xml") + "' is not well-formed XML"), std::string::npos)
+                << e.what();
+            EXPECT_NE(e.operatorText().find("«" + path("v.xml") + "»"), std::string::npos) << e.operatorText();
+        }
+        EXPECT_FALSE(doc.isActive());
+        EXPECT_THROW(doc.loadFromText(c.text), XmlError);
+    }
+
+    const Case accepted[] = {
+        {"document type, comment, instruction, CDATA",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ELEMENT a ANY>]>\n<!-- c - d -->\n<?pi x?><a><![CDATA[<&>]]></a>"},
+        {"predefined entities and references", "<a x=\"&lt;&amp;&#x10FFFF;\">&gt;&apos;&quot;&#xFFFD;&#9;</a>"},
+        {"declaration naming the encoding", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>Ив</a>"},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.what);
+        XmlDocument doc;
+        EXPECT_NO_THROW(doc.loadFromText(c.text));
+        EXPECT_TRUE(doc.isActive());
+    }
+}
+
+// Every XML file written parses again: a character XML cannot hold never
+// reaches the output.
+TEST_F(XmlDocumentTest, NothingIllFormedIsWritten)
+{
+    XmlDocument doc;
+    doc.loadFromText("<settings input=\"/in/\" output=\"/out/\"/>");
+    for (const std::string& bad : {std::string("/out/\x01"), std::string("a\xEF\xBF\xBE"), std::string("\x1F")}) {
+        SCOPED_TRACE(bad);
+        try {
+            plat::setAttributeValue(doc.documentElement(), "output", bad);
+            ADD_FAILURE() << "set";
+        } catch (const XmlError& e) {
+            EXPECT_NE(e.operatorText().find("«output»"), std::string::npos) << e.operatorText();
+        }
+    }
+    EXPECT_EQ(*plat::attributeValue(doc.documentElement(), "output"), "/out/");
+    EXPECT_FALSE(plat::attributeValue(doc.documentElement(), "sysguid"));
+    plat::setAttributeValue(doc.documentElement(), "output", "/новая папка/\t");
+
+    // A value put into the DOM another way stops the save, and the old
+    // file stays.
+    write("settings.xml", "<old/>");
+    doc.documentElement().append_child("UGUID").text().set("6F96\x01");
+    try {
+        doc.save(path("settings.xml"));
+        ADD_FAILURE() << "saved";
+    } catch (const XmlError& e) {
+        EXPECT_NE(e.operatorText().find("«" + path("settings.xml") + "»"), std::string::npos) << e.operatorText();
+        EXPECT_NE(e.operatorText().find("U+0001"), std::string::npos) << e.operatorText();
+    }
+    EXPECT_EQ(read("settings.xml"), "<old/>");
+}
+
+// Only regular files are read, and only up to the text-file limit: a pipe
+// does not block, a device is not read without end.
+TEST_F(XmlDocumentTest, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    ASSERT_EQ(::mkfifo(path("pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", path("zero.xml"));
+    {
+        std::ofstream big(path("big.xml"), std::ios::binary);
+        big << "<a>";
+    }
+    std::filesystem::resize_file(path("big.xml"), plat::TextFileSizeLimit + 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"pipe.xml", "is not a regular file"},
+        {"zero.xml", "is not a regular file"},
+        {"big.xml", "is larger than"},
+    };
+    for (const auto& [name, cause] : cases) {
+        SCOPED_TRACE(name);
+        XmlDocument doc;
+        try {
+            doc.load(path(name));
+            ADD_FAILURE() << "read";
+        } catch (const XmlError& e) {
+            EXPECT_NE(std::string(e.what()).find(cause), std::string::npos) << e.what();
+            EXPECT_NE(e.operatorText().find("«" + path(name) + "»"), std::string::npos) << e.operatorText();
+        }
+    }
 }
