@@ -8,8 +8,9 @@ pugi::xml_node rootOf(const plat::XmlDocument& document)
 {
     pugi::xml_node root = document.documentElement();
     if (!root)
-        throw plat::XmlError("The exchange settings are not loaded: the file '" + g_ExchangeSettingsFile
-                             + "' has not been read.");
+        throw plat::XmlError("Настройки обмена не загружены из файла «" + g_ExchangeSettingsFile + "».",
+                             "The exchange settings are not loaded: the file '" + g_ExchangeSettingsFile
+                                 + "' has not been read.");
     return root;
 }
 
@@ -24,8 +25,10 @@ std::string ReadExchangeSetting(const plat::XmlDocument& document, const std::st
 {
     const std::optional<std::string> value = plat::attributeValue(rootOf(document), name);
     if (!value)
-        throw plat::ConvertError("The exchange settings file '" + g_ExchangeSettingsFile + "' has no attribute '" + name
-                                 + "' on its root element, so the setting cannot be read as a text.");
+        throw plat::ConvertError("В файле настроек обмена «" + g_ExchangeSettingsFile + "» нет настройки «" + name
+                                     + "».",
+                                 "The exchange settings file '" + g_ExchangeSettingsFile + "' has no attribute '" + name
+                                     + "' on its root element, so the setting cannot be read as a text.");
     return *value;
 }
 

@@ -92,8 +92,10 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw plat::XmlError("The XML file '" + m_source + "' is not a visit record of the expected layout: " + what
-                             + ".");
+        throw plat::XmlError("XML-файл «" + m_source + "» не является файлом визита: в нём нет ожидаемых элементов. "
+                                 "Подробности записаны в файл Error.log.",
+                             "The XML file '" + m_source + "' is not a visit record of the expected layout: " + what
+                                 + ".");
     }
 
     pugi::xml_node m_node;

@@ -101,7 +101,8 @@ void TSNResultFile::Begin(ISNPersonalData* personal)
 
     plat::GUID guid;
     if (plat::FAILED(plat::CoCreateGuid(&guid)))
-        throw plat::Error("No new identifier could be made for the patient report's result file.");
+        throw plat::Error("Не удалось создать идентификатор для файла результата.",
+                          "No new identifier could be made for the patient report's result file.");
     std::string braced = plat::guidToString(guid);
     m_strGuid = braced.substr(1, braced.size() - 2);
 

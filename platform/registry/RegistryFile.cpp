@@ -250,6 +250,9 @@ private:
         v.text = std::string(line);
         nextLine();
         while (!v.text.empty() && v.text.back() == '\\' && m_pos < m_text.size()) {
+            // A blank line ends the value (the line after a key's last one).
+            if (trimRight(restOfLine()).find_first_not_of(" \t") == std::string_view::npos)
+                break;
             v.text += '\n';
             v.text += trimRight(restOfLine());
             nextLine();

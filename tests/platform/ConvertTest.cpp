@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <locale.h>
+#include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "ScopedPlatform.h"
 #include "platform/core/Convert.h"
@@ -477,3 +479,16 @@ TEST(TextHelpers, IntToStr)
 }
 
 } // namespace
+
+TEST(Convert, TruncationToInt32StopsAtItsEnds)
+{
+    const std::pair<long double, int32_t> cases[] = {
+        {2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {2147483648.0L, 2147483647},
+        {1e30L, 2147483647}, {-2147483648.9L, -2147483647 - 1}, {-2147483649.0L, -2147483647 - 1},
+        {-1e30L, -2147483647 - 1}, {std::numeric_limits<long double>::infinity(), 2147483647},
+        {-std::numeric_limits<long double>::infinity(), -2147483647 - 1},
+        {std::numeric_limits<long double>::quiet_NaN(), 0},
+    };
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(plat::truncToInt32(value), expected) << static_cast<double>(value);
+}

@@ -99,6 +99,20 @@ TEST_F(AnalysisTables, WithoutEnergyEveryShareOfEnergyIsZero)
     EXPECT_EQ(rows[1]["R_VALUE"], "0");
 }
 
+// Calories beyond the range of a 32-bit whole number (a portion of
+// 2147483647 g) are compared with zero without overflow, and the shares of
+// energy stay what they are for any portion.
+TEST_F(AnalysisTables, HugeCaloriesAreGuardedAndTheSharesStay)
+{
+    setAnswers(ankety, {{1, 2147483647, 7}});
+    TSNBrandel brandel;
+    brandel.Generate(&ankety);
+    auto rows = folder.rows("AnlsRpt");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["R_TITLE"], "Белки, % энергии");
+    EXPECT_EQ(rows[0]["R_VALUE"], "54");
+}
+
 TEST_F(AnalysisTables, AZeroOptimumIsReportedNotDividedBy)
 {
     folder.writeTable("Analys", std::string(kAnalysHeader) + "1,PROTEIN,\"Белки, г\",1,0,0,-1,-1,-1,-1\n");

@@ -12,6 +12,8 @@ bool isOperatorText(const std::string& text)
     QString rest = QString::fromStdString(text);
     rest.remove(QRegularExpression(QStringLiteral("«[^»]*»|\"[^\"]*\"")));
     rest.remove(QStringLiteral("Error.log"));
+    // Abbreviations of formats and codes (XML, PDF, UTF) are read as they are.
+    rest.remove(QRegularExpression(QStringLiteral("\\b[A-Z][A-Z0-9]+\\b")));
     return rest.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]{2,}")))
         && !rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
 }

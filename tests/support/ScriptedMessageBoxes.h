@@ -8,7 +8,8 @@
 namespace testsupport {
 
 // A text an operator can read: it holds Russian words and no English word
-// outside the names it quotes («...», "...") and the log's name Error.log.
+// outside the names it quotes («...», "..."), the log's name Error.log and
+// abbreviations in capitals (XML, PDF).
 bool isOperatorText(const std::string& text);
 
 struct RecordedBox {
