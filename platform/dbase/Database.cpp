@@ -779,6 +779,7 @@ struct DbQuery::Impl {
     // the first; end / rows.size() after the last.
     int64_t cur = -1;
     int64_t count = -1;                      // rows of the result, once counted
+    int lastField = -1;                      // found by the last fieldByName
 
     std::vector<char> buffer;                // rows [bufFirst, bufFirst + bufCount)
     uint32_t bufFirst = 0;
@@ -886,6 +887,7 @@ struct DbQuery::Impl {
         layout = noColumns();
         columns.clear();
         byName.reset();
+        lastField = -1;
         chunkRows = 1;
         indexColumn = -1;
         indexedUpTo = 0;
@@ -1147,17 +1149,50 @@ bool DbQuery::bof() const
 
 int DbQuery::fieldCount() const { return int(m_impl->columns.size()); }
 
+namespace {
+
+// Whether a name in any letter case is that upper-case key (ASCII letters
+// only; other names go through the index).
+bool sameAsciiKey(const std::string& key, std::string_view name)
+{
+    if (key.size() != name.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != key[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 DbField DbQuery::fieldByName(std::string_view name)
 {
     Impl& q = *m_impl;
     if (!q.active)
         throw DbError("The query is closed; field " + std::string(name) + " cannot be read.");
+    // Callers mostly name the fields in table order (or a pair back): the
+    // neighbours of the last one found are tried before the name index.
+    for (int step : {1, 2, 3, -1}) {
+        int i = q.lastField + step;
+        if (i < 0 || i >= int(q.columns.size()))
+            continue;
+        size_t column = size_t(q.columns[size_t(i)]);
+        if (q.layout->primaryName[column] && sameAsciiKey(q.layout->fields[column].key, name)) {
+            q.lastField = i;
+            return DbField(this, i);
+        }
+    }
     char buffer[32];
     std::string spare;
     auto it = q.byName->find(dbf::nameKey(name, buffer, spare));
     if (it == q.byName->end())
         throw DbError("В таблице «" + q.table + "» нет поля «" + std::string(name) + "».",
                       "Field " + std::string(name) + " not found in the result of table '" + q.table + "'.");
+    q.lastField = it->second;
     return DbField(this, it->second);
 }
 

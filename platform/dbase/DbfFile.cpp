@@ -161,8 +161,9 @@ void Layout::indexNames()
 {
     auto index = std::make_shared<NameIndex>();
     index->reserve(fields.size());
+    primaryName.assign(fields.size(), 0);
     for (size_t i = 0; i < fields.size(); ++i)
-        index->emplace(fields[i].key, int(i)); // the first of two equal names wins
+        primaryName[i] = index->emplace(fields[i].key, int(i)).second; // the first of two equal names wins
     names = std::move(index);
 }
 

@@ -66,6 +66,7 @@ struct Layout {
     uint32_t recordLength = 0;
     std::vector<Field> fields;
     std::shared_ptr<const NameIndex> names; // of fields (made by indexNames)
+    std::vector<uint8_t> primaryName;       // field i is the one its name finds
 
     int findField(std::string_view name) const; // -1 when none; any letter case
     void indexNames();

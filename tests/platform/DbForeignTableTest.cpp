@@ -370,3 +370,18 @@ TEST(DbForeignTable, OnlyPlainFilesAreOpenedAsTables)
     std::filesystem::create_symlink("/dev/zero", db.folder.file("z.dbf"));
     EXPECT_THROW(db.rows("select * from z"), plat::DbFileError);
 }
+
+TEST(DbForeignTable, ATwiceNamedColumnIsReadAsItsFirstWhateverTheOrderOfReading)
+{
+    dbtest::Db db;
+    std::vector<Column> columns = {{"ID", 'N', 9, 0}, {"A", 'C', 5, 0}, {"a", 'C', 5, 0}};
+    dbtest::writeFile(db.folder.file("t.dbf"), dbfImage(columns, {{"1", "first", "later"}}));
+    plat::DbQuery q(&db.connection);
+    q.setSql("select * from t");
+    q.open();
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 1);
+    EXPECT_EQ(q.fieldByName("A").asString(), "first");
+    EXPECT_EQ(q.fieldByName("a").asString(), "first");
+    EXPECT_EQ(q.field(2).asString(), "later");
+    EXPECT_EQ(q.fieldByName("a").asString(), "first");
+}
