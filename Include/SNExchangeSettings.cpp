@@ -18,7 +18,11 @@ pugi::xml_node rootOf(const plat::XmlDocument& document)
 
 void LoadExchangeSettings(plat::XmlDocument& document)
 {
-    document.load(g_ExchangeSettingsFile);
+    try {
+        document.load(g_ExchangeSettingsFile);
+    } catch (const plat::XmlError& e) {
+        throw plat::XmlError("Настройки обмена не загружены. " + e.operatorText(), e.what());
+    }
 }
 
 std::string ReadExchangeSetting(const plat::XmlDocument& document, const std::string& name)
@@ -40,5 +44,9 @@ void WriteExchangeSetting(plat::XmlDocument& document, const std::string& name, 
 void SaveExchangeSettings(const plat::XmlDocument& document)
 {
     rootOf(document);
-    document.save(g_ExchangeSettingsFile);
+    try {
+        document.save(g_ExchangeSettingsFile);
+    } catch (const plat::XmlError& e) {
+        throw plat::XmlError("Настройки обмена не сохранены. " + e.operatorText(), e.what());
+    }
 }

@@ -124,7 +124,9 @@ void TSNBrandel::BuildAnalysTable()
         float deviation = 0.0f;
         if (std::trunc(optimum) != 100.0f) {
             if (optimum == 0.0f)
-                throw plat::Error("Analys: the line \"" + title + "\" has the optimum 0, so its deviation "
+                throw plat::Error("В таблице «Analys» у строки «" + title + "» оптимум (поле «OPT») равен 0, поэтому "
+                                      "отклонение не вычисляется. Исправьте таблицу.",
+                                  "Analys: the line \"" + title + "\" has the optimum 0, so its deviation "
                                   "cannot be computed; correct OPT in the table Analys.");
             deviation = static_cast<float>(100.0L * value / optimum - 100);
         }

@@ -50,8 +50,11 @@ bool TSNChemistry2::CalcValueRange(std::string field, int first, int last, float
         m_pQuery->moveBy(first);
         for (int food = first; food < last; ++food) {
             if (m_pQuery->eof())
-                throw plat::DbError(m_strTable + " has no row for food " + std::to_string(food + 1) +
-                                    ": the nutrient table needs a row for each of the 72 foods.");
+                throw plat::DbError("В таблице состава продуктов «" + m_strTable + "» нет строки для продукта "
+                                        + std::to_string(food + 1) + ": в ней должна быть строка для каждого из "
+                                        "72 продуктов.",
+                                    m_strTable + " has no row for food " + std::to_string(food + 1) +
+                                        ": the nutrient table needs a row for each of the 72 foods.");
             long double content = m_pQuery->fieldByName(field).asFloat();
             SNFoodAnswer answer = readFoodAnswer(m_pAnkety, food);
             long double term = ((answer.portion * kPercent) * content) * (answer.timesPerYear * kPerDay);

@@ -176,7 +176,9 @@ std::string Registry::readString(const std::string& name) const
     if (!v)
         return {};
     if (v->kind != Value::Kind::String)
-        throw RegistryError("Invalid data type for " + quoteName(name));
+        throw RegistryError("Настройка «" + name + "» в файле реестра «" + registryFilePath()
+                                + "» записана значением другого типа. Исправьте или удалите её.",
+                            "Invalid data type for " + quoteName(name));
     return v->text;
 }
 
@@ -186,9 +188,12 @@ int32_t Registry::readInteger(const std::string& name) const
     Tree tree = regfile::load(registryFilePath());
     const Value* v = findValue(tree, m_path, name);
     if (!v)
-        throw RegistryError("Failed to get data for " + quoteName(name));
+        throw RegistryError("Настройка «" + name + "» не найдена в файле реестра «" + registryFilePath() + "».",
+                            "Failed to get data for " + quoteName(name));
     if (v->kind != Value::Kind::Dword)
-        throw RegistryError("Invalid data type for " + quoteName(name));
+        throw RegistryError("Настройка «" + name + "» в файле реестра «" + registryFilePath()
+                                + "» записана значением другого типа. Исправьте или удалите её.",
+                            "Invalid data type for " + quoteName(name));
     return int32_t(v->dword);
 }
 

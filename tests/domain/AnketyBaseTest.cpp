@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "ScriptedMessageBoxes.h"
+#include <cstring>
 #include "Snankety.h"
 #include "Snanketybase.h"
 #include "TempFolder.h"
@@ -622,6 +623,8 @@ TEST_F(AnketyBase, SelectAllOnAMissingTableShowsTheError)
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text.rfind("SelectAnketyInfo - ", 0), 0u);
     EXPECT_NE(boxes.boxes()[0].text.find("nothere"), std::string::npos);
+    EXPECT_TRUE(testsupport::isOperatorText(boxes.boxes()[0].text.substr(std::strlen("SelectAnketyInfo - "))))
+        << boxes.boxes()[0].text;
     EXPECT_EQ(boxes.boxes()[0].caption, plat::applicationTitle());
     TSNAnkety a;
     ISNAnkety* p = &a;

@@ -130,6 +130,7 @@ TEST_F(BaseForm, StandardsThatCannotBeReadAreReportedAndTheDesignedItemsStay)
             EXPECT_EQ(scope.boxes.boxes()[0].flags, plat::MB_OK | plat::MB_ICONSTOP);
             EXPECT_NE(scope.boxes.boxes()[0].text.find("standart"), std::string::npos)
                 << scope.boxes.boxes()[0].text;
+            EXPECT_TRUE(testsupport::isOperatorText(scope.boxes.boxes()[0].text)) << scope.boxes.boxes()[0].text;
         }
     }
 }

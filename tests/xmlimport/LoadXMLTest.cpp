@@ -339,6 +339,9 @@ TEST_F(LoadXMLDialog, CreationFailsWithoutUsableSettings)
             ADD_FAILURE() << "no error";
         } catch (const plat::Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            // The operator reads Russian naming the settings file.
+            EXPECT_NE(e.operatorText().find("velmar.exe.con»"), std::string::npos) << e.operatorText();
+            EXPECT_TRUE(testsupport::isOperatorText(e.operatorText())) << e.operatorText();
         }
     }
 }
@@ -473,6 +476,8 @@ TEST_F(LoadXMLDialog, FirstBadFileStopsTheRunAndTheDialogStillClosesWithOk)
             const std::string message = e.what();
             EXPECT_NE(message.find(in() + names[1]), std::string::npos) << message;
             EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_NE(e.operatorText().find("«" + in() + names[1] + "»"), std::string::npos) << e.operatorText();
+            EXPECT_TRUE(testsupport::isOperatorText(e.operatorText())) << e.operatorText();
         }
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_FALSE(d.isVisible());

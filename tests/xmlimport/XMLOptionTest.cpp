@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "SNExchangeSettings.h"
+#include "ScriptedMessageBoxes.h"
 #include "XmlImportSupport.h"
 #include "ufmXMLOption.h"
 
@@ -129,6 +130,7 @@ TEST_F(XMLOptionDialog, WithoutAFileNothingIsShownOrWritten)
         ADD_FAILURE() << "no error";
     } catch (const plat::XmlError& e) {
         EXPECT_NE(std::string(e.what()).find("velmar.exe.con"), std::string::npos) << e.what();
+        EXPECT_EQ(e.operatorText(), "Настройки обмена не загружены из файла «velmar.exe.con».");
     }
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_FALSE(d.isVisible());
@@ -167,6 +169,10 @@ TEST_F(XMLOptionDialog, UnwritableFileFailsTheSaveAndTheDialogStillCloses)
     } catch (const plat::XmlError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("The XML file '" + file("velmar.exe.con") + "' cannot be written", 0), 0u)
             << e.what();
+        EXPECT_EQ(e.operatorText().rfind("Настройки обмена не сохранены. XML-файл «" + file("velmar.exe.con")
+                                             + "» не удалось записать: ", 0), 0u)
+            << e.operatorText();
+        EXPECT_TRUE(testsupport::isOperatorText(e.operatorText())) << e.operatorText();
     }
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(std::filesystem::is_directory(file("velmar.exe.con")));
