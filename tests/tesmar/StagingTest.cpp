@@ -48,6 +48,9 @@ TEST(Staging, RegistersTheServersBeforeThePlugIns)
 
     testsupport::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
     testsupport::ScopedEnv display("DISPLAY", "");
+    // A locale the machine has not generated makes bash warn on standard
+    // error; the script's own output is what is checked here.
+    testsupport::ScopedEnv language("LC_ALL", "C.UTF-8");
     QProcess process;
     process.start("timeout", {"-k", "5", "60", "bash", QString::fromStdString(root.file("scripts/stage.sh"))});
     ASSERT_TRUE(process.waitForFinished(90000));
