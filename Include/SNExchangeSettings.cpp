@@ -38,7 +38,14 @@ std::string ReadExchangeSetting(const plat::XmlDocument& document, const std::st
 
 void WriteExchangeSetting(plat::XmlDocument& document, const std::string& name, const std::string& value)
 {
-    plat::setAttributeValue(rootOf(document), name, value);
+    const pugi::xml_node root = rootOf(document);
+    try {
+        plat::setAttributeValue(root, name, value);
+    } catch (const plat::XmlError& e) {
+        throw plat::XmlError("Настройки обмена не сохранены в файл «" + g_ExchangeSettingsFile + "». "
+                                 + e.operatorText(),
+                             e.what());
+    }
 }
 
 void SaveExchangeSettings(const plat::XmlDocument& document)

@@ -72,4 +72,29 @@ TEST(ImportFuzz, VisitFilesAreReadOrRefusedNamingTheFile)
     EXPECT_GT(refused, 300);
 }
 
+// An identifier or a name holding what XML cannot carry (a reference to a
+// control character, U+FFFE) is refused with the file named, so it never
+// reaches the result file.
+TEST(ImportFuzz, AVisitWithCharactersXmlCannotCarryIsRefused)
+{
+    testsupport::TempFolder folder("sonaris-import-chars");
+    const std::string path = folder.file("v.xml");
+    const std::string guids[] = {"6F96&#1;19FF", "6F96\x01" "19FF", "6F96&#xFFFE;", "6F96\xEF\xBF\xBE", "&#0;"};
+    for (const std::string& guid : guids) {
+        SCOPED_TRACE(guid);
+        Visit v;
+        v.encoding = "UTF-8";
+        v.guid = guid;
+        writeFile(path, visitFile(v));
+        plat::XmlDocument doc;
+        try {
+            doc.load(path);
+            ADD_FAILURE() << "read";
+        } catch (const plat::XmlError& e) {
+            EXPECT_NE(e.operatorText().find("«" + path + "»"), std::string::npos) << e.operatorText();
+            EXPECT_TRUE(testsupport::isOperatorText(e.operatorText())) << e.operatorText();
+        }
+    }
+}
+
 } // namespace
