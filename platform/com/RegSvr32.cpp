@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/com/Com.h"
+#include "platform/core/Errors.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/ui/MessageBox.h"
 
@@ -81,7 +82,8 @@ int runRegSvr32(const std::vector<std::string>& args)
     try {
         hr = call();
     } catch (const std::exception& e) {
-        failure = e.what();
+        logError(e);
+        failure = operatorText(e);
     } catch (...) {
         failure = "неизвестная ошибка";
     }

@@ -19,6 +19,7 @@
 
 #include "ISNExpansion.h"
 #include "SNExpansionList.h"
+#include "platform/core/Errors.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/registry/Registry.h"
@@ -85,7 +86,8 @@ std::string process(const std::string& name, bool uninstall, std::string& descri
                 expansion->Install();
         }
     } catch (const std::exception& e) {
-        failure = e.what();
+        plat::logError(e);
+        failure = plat::operatorText(e);
     } catch (...) {
         failure = "неизвестная ошибка в модуле";
     }
@@ -93,8 +95,10 @@ std::string process(const std::string& name, bool uninstall, std::string& descri
         try {
             release(instance);
         } catch (const std::exception& e) {
-            if (failure.empty())
-                failure = e.what();
+            if (failure.empty()) {
+                plat::logError(e);
+                failure = plat::operatorText(e);
+            }
         } catch (...) {
             if (failure.empty())
                 failure = "неизвестная ошибка в модуле";
