@@ -72,26 +72,8 @@ private:
     PatientReportData m_data;
 };
 
-HRESULT create(const IID& iid, void** out)
-{
-    return createServer<PatientReportServer>(iid, out);
-}
-
 } // namespace
 
 } // namespace servers
 
-SONARIS_EXPORT plat::HRESULT DllGetClassObject(const plat::GUID& clsid, const plat::GUID& iid, void** out)
-{
-    return plat::serveClassObject(clsid, CLSID_Lumeto, servers::create, iid, out);
-}
-
-SONARIS_EXPORT plat::HRESULT DllRegisterServer()
-{
-    return plat::registerInprocServer(CLSID_Lumeto, SNModuleFileName(), "Lumeto");
-}
-
-SONARIS_EXPORT plat::HRESULT DllUnregisterServer()
-{
-    return plat::unregisterInprocServer(CLSID_Lumeto);
-}
+SONARIS_REPORT_SERVER_EXPORTS(servers::PatientReportServer, CLSID_Lumeto, "Lumeto")

@@ -112,26 +112,8 @@ private:
     BaseReportData m_data;
 };
 
-HRESULT create(const IID& iid, void** out)
-{
-    return createServer<BaseReportServer>(iid, out);
-}
-
 } // namespace
 
 } // namespace servers
 
-SONARIS_EXPORT plat::HRESULT DllGetClassObject(const plat::GUID& clsid, const plat::GUID& iid, void** out)
-{
-    return plat::serveClassObject(clsid, CLSID_SNBaseReport, servers::create, iid, out);
-}
-
-SONARIS_EXPORT plat::HRESULT DllRegisterServer()
-{
-    return plat::registerInprocServer(CLSID_SNBaseReport, SNModuleFileName(), "SNBaseReport");
-}
-
-SONARIS_EXPORT plat::HRESULT DllUnregisterServer()
-{
-    return plat::unregisterInprocServer(CLSID_SNBaseReport);
-}
+SONARIS_REPORT_SERVER_EXPORTS(servers::BaseReportServer, CLSID_SNBaseReport, "SNBaseReport")

@@ -89,6 +89,24 @@ HRESULT createServer(const plat::IID& iid, void** out)
     return hr;
 }
 
+// The three exports of a report server library: the class object of
+// `clsid`, whose factory makes a Server, and the registration of the
+// library (its own file, found through SNModule.h) under `description`.
+#define SONARIS_REPORT_SERVER_EXPORTS(Server, clsid, description)                                  \
+    SONARIS_EXPORT plat::HRESULT DllGetClassObject(const plat::GUID& requested, const plat::GUID& iid, \
+                                                   void** out)                                      \
+    {                                                                                               \
+        return plat::serveClassObject(requested, clsid, servers::createServer<Server>, iid, out);   \
+    }                                                                                               \
+    SONARIS_EXPORT plat::HRESULT DllRegisterServer()                                                \
+    {                                                                                               \
+        return plat::registerInprocServer(clsid, SNModuleFileName(), description);                  \
+    }                                                                                               \
+    SONARIS_EXPORT plat::HRESULT DllUnregisterServer()                                              \
+    {                                                                                               \
+        return plat::unregisterInprocServer(clsid);                                                 \
+    }
+
 // Number texts with the system's decimal separator and a true minus sign:
 // rounded to 7 significant digits with exactly `decimals` decimals.
 QString number(double value, int decimals);
