@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/Errors.h"
+
 namespace plat {
 
 namespace {
@@ -166,7 +168,7 @@ HMODULE loadLibrary(const std::string& path)
 {
     if (path.empty()) {
         // dlopen("") would hand back the program itself.
-        t_lastError = "cannot open shared object file: no library file name given";
+        t_lastError = "Не указан файл библиотеки.";
         return nullptr;
     }
     const std::string full = absolute(path);
@@ -181,8 +183,20 @@ HMODULE loadLibrary(const std::string& path)
     }
     ::dlerror();
     void* handle = ::dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
+    if (!handle) {
+        // The operator reads the cause in Russian; the loader's own text
+        // goes to the log.
         remember(("cannot open shared object file " + path).c_str());
+        const std::string detail = t_lastError;
+        struct stat info {};
+        if (full.find('/') != std::string::npos && ::stat(full.c_str(), &info) != 0) {
+            t_lastError = "Библиотека «" + full + "» не найдена.";
+        } else {
+            t_lastError = "Библиотеку «" + full + "» не удалось загрузить: ей не хватает других библиотек или она "
+                          "собрана для другой версии программы. Подробности записаны в файл Error.log.";
+            writeErrorLog(t_lastError, detail);
+        }
+    }
     return handle;
 }
 

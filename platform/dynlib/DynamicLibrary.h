@@ -2,7 +2,10 @@
 // Loading shared libraries at run time, in the manner of the Windows calls
 // LoadLibrary, GetProcAddress and FreeLibrary, over dlopen (RTLD_NOW |
 // RTLD_LOCAL), dlsym and dlclose. "The system's message text for the last
-// error" is the text dlerror() gave for the last failure of this thread.
+// error" is this thread's last failure: for a library that cannot be
+// loaded a Russian text naming the file, as the user's system would give
+// it (the loader's own English text then goes to Error.log); else the text
+// dlerror() gave.
 #include <string>
 
 // Marks a function a library exports by its plain C name (_CreateInstance,

@@ -19,8 +19,8 @@ TEST(DynamicLibrary, FailuresLeaveTheSystemsTextForTheLastError)
         std::string expectedInText;
     };
     const Case cases[] = {
-        {"", "no library file name given"},
-        {temp.folder() + "/missing.so", "missing.so: cannot open shared object file"},
+        {"", "Не указан файл библиотеки."},
+        {temp.folder() + "/missing.so", "Библиотека «" + temp.folder() + "/missing.so» не найдена."},
         {notElf, "text.so"},
     };
     for (const auto& c : cases) {

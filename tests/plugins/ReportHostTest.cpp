@@ -141,7 +141,7 @@ TEST_F(ReportHost, ALibraryThatCannotBeRunIsReportedAndNotLeftLoaded)
     };
     const Case cases[] = {
         {"Без CreateInstance", "Библиотека не содержит функцию CreateInstance!", "Сонарис", plat::MB_OK},
-        {"Пропавший", "Пропавший.so: cannot open shared object file", "GetLastError",
+        {"Пропавший", "Пропавший.so» не найдена.", "GetLastError",
          plat::MB_OK | plat::MB_ICONINFORMATION},
         // Not installed for this account: the operator is sent to the administrator.
         {"Не зарегистрирован",
