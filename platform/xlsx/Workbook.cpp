@@ -319,9 +319,9 @@ struct Workbook::Impl {
     };
     std::unique_ptr<RowStore> store;
 
-    [[noreturn]] void fail(const std::string& why) const
+    [[noreturn]] void fail(const std::string& why, const std::string& detail = std::string()) const
     {
-        throw SpreadsheetError(OperatorText{"Рабочая книга «" + path + "»: " + why});
+        throw SpreadsheetError("Рабочая книга «" + path + "»: " + why, detail);
     }
 
     Part* findPart(const std::string& name)
@@ -339,7 +339,9 @@ struct Workbook::Impl {
             fail("нет части «" + name + "».");
         const auto result = doc.load_buffer(p->data.data(), p->data.size(), ParseFlags);
         if (!result)
-            fail("часть «" + name + "» повреждена (" + result.description() + ").");
+            fail("часть «" + name + "» повреждена.",
+                 "The workbook '" + path + "': its part '" + name + "' is not well-formed XML: " + result.description()
+                     + ".");
     }
 
     void readPackage()
