@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "SNExchangeSettings.h"
 #include "ScriptedMessageBoxes.h"
@@ -215,4 +216,23 @@ TEST(DeliveredExchangeSettings, TheStagedFileCarriesTheThreeSettingsAndItsFolder
         EXPECT_TRUE(std::filesystem::is_directory(stage + "/" + folder)) << folder;
     }
     EXPECT_NO_THROW(ReadExchangeSetting(doc, g_ExchangeSysGuid));
+}
+
+// The settings are filled once the dialog is up; the first edit, which has
+// the focus by then, holds its text selected, so what the operator types
+// replaces the folder instead of being appended to it.
+TEST_F(XMLOptionDialog, TypingIntoTheFirstEditReplacesTheLoadedFolder)
+{
+    writeFile(file("velmar.exe.con"), plat::utf8ToCp1251(Rich));
+    TFormXMLOption d(nullptr);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    for (int i = 0; i < 100 && d.EditInput->text().isEmpty(); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(text(d.EditInput), "/srv/Входящие/");
+    ASSERT_TRUE(d.EditInput->hasFocus());
+    QTest::keyClicks(d.EditInput, "/data/in/");
+    EXPECT_EQ(text(d.EditInput), "/data/in/");
+    d.close();
 }
