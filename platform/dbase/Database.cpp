@@ -305,10 +305,11 @@ void buildIndex(const TableFile& file, int column)
     dbf::Stamp stamp = file.stamp();
     const Field& f = file.layout().fields[size_t(column)];
     dbf::ColumnIndex index;
+    index.reserve(file.rowCount());
     scanRows(file, file.rowCount(), [&](uint32_t row, const char* record) {
         double key = 0;
         if (dbf::indexKey(f, record, key, file.table()))
-            index.emplace_hint(index.end(), key, row);
+            index.add(key, row);
     });
     dbf::IndexCache::instance().put(stamp, column, std::move(index));
 }
@@ -838,12 +839,14 @@ struct DbQuery::Impl {
             return;
         }
         const Field& f = layout->fields[size_t(indexColumn)];
+        if (bufFirst == 0)
+            index.reserve(end);
         try {
             for (uint32_t i = 0; i < bufCount; ++i) {
                 const char* rec = buffer.data() + size_t(i) * layout->recordLength;
                 double key = 0;
                 if (rec[0] != dbf::kDeleted && dbf::indexKey(f, rec, key, table))
-                    index.emplace_hint(index.end(), key, bufFirst + i);
+                    index.add(key, bufFirst + i);
             }
         } catch (const DbError&) {
             indexColumn = -1; // the reader of that field will hear of it

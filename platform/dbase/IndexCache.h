@@ -7,6 +7,7 @@
 // writes keep it up to date, anything else makes it be rebuilt. Rows found
 // through it are checked against the file before use. Internal.
 #include <cstdint>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,7 +17,42 @@
 
 namespace plat::dbf {
 
-using ColumnIndex = std::multimap<double, uint32_t>;
+// The rows of each value of one column. A value that is a whole number in
+// the 32-bit range (an ID, a date's day number) takes 8 bytes: the values
+// of a table this program makes are all such. Any other value (fractions,
+// numbers beyond that range, -0) goes to a map of its own. Entries are
+// sorted by value; a removed entry is marked and left in place until
+// marked ones make up half of the vector, so that a delete costs no move
+// of the entries after it.
+class ColumnIndex {
+public:
+    // Adds in any order; finish() must come before the first lookup.
+    void add(double key, uint32_t row);
+    void finish();
+    void reserve(size_t rows);
+    // Keeps the order (for changes after finish()).
+    void insert(double key, uint32_t row);
+    void erase(double key, uint32_t row);
+    void find(double key, std::vector<uint32_t>& rows) const;
+    bool maximum(double& max) const;
+    void clear();
+    size_t bytes() const;
+
+private:
+    struct Entry {
+        int32_t key;
+        uint32_t row;
+    };
+    static constexpr uint32_t kRemoved = UINT32_MAX;
+    static bool small(double key, int32_t& out);
+    std::vector<Entry>::iterator lowerBound(int32_t key);
+    std::vector<Entry>::const_iterator lowerBound(int32_t key) const;
+    void compact();
+    std::vector<Entry> m_small;
+    std::multimap<double, uint32_t> m_other;
+    size_t m_removed = 0;
+    bool m_sorted = true;
+};
 
 // A row as it was and as it is after a write; an empty text is "no row"
 // (before an append) or "deleted".
