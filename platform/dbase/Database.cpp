@@ -314,8 +314,9 @@ void buildIndex(const TableFile& file, int column)
     dbf::IndexCache::instance().put(stamp, column, std::move(index));
 }
 
-// Rows matching the condition, in stored order (lock held).
-std::vector<uint32_t> findRows(const TableFile& file, const Match& match)
+// Rows matching the condition, in stored order (lock held); the bytes of
+// the first one in firstRecord when asked.
+std::vector<uint32_t> findRows(const TableFile& file, const Match& match, std::string* firstRecord = nullptr)
 {
     std::vector<uint32_t> rows;
     if (match.never)
@@ -334,14 +335,20 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match)
             if (row >= file.rowCount())
                 continue;
             file.readRows(row, 1, record.data());
-            if (match.test(record.data(), file.table()))
+            if (match.test(record.data(), file.table())) {
+                if (firstRecord && rows.empty())
+                    *firstRecord = record;
                 rows.push_back(row);
+            }
         }
         return rows;
     }
     scanRows(file, file.rowCount(), [&](uint32_t row, const char* record) {
-        if (match.test(record, file.table()))
+        if (match.test(record, file.table())) {
+            if (firstRecord && rows.empty())
+                firstRecord->assign(record, layout.recordLength);
             rows.push_back(row);
+        }
     });
     return rows;
 }
@@ -819,16 +826,23 @@ struct DbQuery::Impl {
                     chunkRows = 1;
                 n = std::min<uint32_t>(chunkRows, end - row);
             }
-            if (buffer.size() < size_t(n) * layout->recordLength)
-                buffer.resize(size_t(n) * layout->recordLength);
             dbf::FileLock lock(*file, false);
-            file->readRows(row, n, buffer.data());
-            bufFirst = row;
-            bufCount = n;
-            if (indexColumn >= 0)
-                indexChunk();
+            readChunk(row, n);
         }
         return buffer.data() + size_t(row - bufFirst) * layout->recordLength;
+    }
+
+    // Rows [row, row + n) into the buffer (lock held).
+    void readChunk(uint32_t row, uint32_t n)
+    {
+        if (buffer.size() < size_t(n) * layout->recordLength)
+            buffer.resize(size_t(n) * layout->recordLength);
+        bufCount = 0;
+        file->readRows(row, n, buffer.data());
+        bufFirst = row;
+        bufCount = n;
+        if (indexColumn >= 0)
+            indexChunk();
     }
 
     void indexChunk()
@@ -1043,7 +1057,14 @@ void DbQuery::open()
             }
             if (match) {
                 q.allRows = false;
-                q.rows = findRows(*file, *match);
+                // The first row is kept as read here, under this lock.
+                std::string first;
+                q.rows = findRows(*file, *match, &first);
+                if (!q.rows.empty()) {
+                    q.buffer.assign(first.begin(), first.end());
+                    q.bufFirst = q.rows.front();
+                    q.bufCount = 1;
+                }
             } else {
                 q.allRows = true;
                 q.end = file->rowCount();
@@ -1058,6 +1079,10 @@ void DbQuery::open()
                 }
             }
             q.file = std::move(file);
+            // The first row is read under this lock too (a result opened to
+            // append or to read one row needs no other read).
+            if (q.allRows && q.end > 0)
+                q.readChunk(0, 1);
         }
     }
     if (q.columns.size() == q.layout->fields.size() && q.layout->names) {

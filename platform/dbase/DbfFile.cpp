@@ -560,6 +560,7 @@ void TableFile::readHeader()
             m_layout = std::move(known);
             m_rowCount = rows;
             m_changeCounter = get32(head + 16);
+            rememberState(st, head);
             return;
         }
     }
@@ -624,6 +625,17 @@ void TableFile::readHeader()
         rememberHeader(st, head, header, m_layout);
     m_rowCount = rows;
     m_changeCounter = get32(head + 16);
+    rememberState(st, head);
+}
+
+void TableFile::rememberState(const struct stat& st, const unsigned char* head)
+{
+    m_knownStamp.device = st.st_dev;
+    m_knownStamp.inode = st.st_ino;
+    m_knownStamp.size = st.st_size;
+    m_knownStamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    std::memcpy(m_knownState, head + 1, sizeof m_knownState);
+    m_stateKnown = true;
 }
 
 const TextEncoding* TableFile::cpgEncoding() const
@@ -658,6 +670,12 @@ const TextEncoding* TableFile::cpgEncoding() const
 
 Stamp TableFile::stamp() const
 {
+    if (m_stateKnown) {
+        Stamp s = m_knownStamp;
+        s.rowCount = m_rowCount;
+        s.changeCounter = m_changeCounter;
+        return s;
+    }
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         throw DbFileError("Таблицу " + tableForOperator(m_table, m_path) + " не удалось прочитать: "
@@ -680,6 +698,7 @@ void TableFile::readRows(uint32_t first, uint32_t count, char* buffer) const
 
 void TableFile::writeAt(uint64_t offset, const char* data, size_t size) const
 {
+    forgetState();
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::pwrite(m_fd, data + done, size - done, off_t(offset + done));
@@ -700,7 +719,10 @@ void TableFile::writeHeaderState(uint32_t rowCount)
     // Bytes 1-3 date of last change, 4-7 row count, 16-19 change counter,
     // written in one piece; bytes 8-15 are rewritten unchanged.
     unsigned char state[19];
-    preadAll(m_fd, reinterpret_cast<char*>(state), sizeof state, 1, *this);
+    if (m_stateKnown)
+        std::memcpy(state, m_knownState, sizeof state);
+    else
+        preadAll(m_fd, reinterpret_cast<char*>(state), sizeof state, 1, *this);
     int y = 1900, m = 1, d = 1;
     plat::decodeDate(plat::now(), y, m, d);
     state[0] = uint8_t(std::clamp(y - 1900, 0, 255));
@@ -713,8 +735,9 @@ void TableFile::writeHeaderState(uint32_t rowCount)
     m_changeCounter += 1;
 }
 
-FileLock::FileLock(const TableFile& file, bool exclusive) : m_fd(file.fd())
+FileLock::FileLock(const TableFile& file, bool exclusive) : m_file(file), m_fd(file.fd())
 {
+    m_file.forgetState();
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(g_lockTimeoutMs);
     for (;;) {
@@ -738,6 +761,7 @@ FileLock::FileLock(const TableFile& file, bool exclusive) : m_fd(file.fd())
 
 FileLock::~FileLock()
 {
+    m_file.forgetState();
     if (m_fd >= 0)
         ::flock(m_fd, LOCK_UN);
 }

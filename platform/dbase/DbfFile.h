@@ -141,7 +141,9 @@ public:
     std::shared_ptr<const Layout> sharedLayout() const { return m_layout; }
     uint32_t rowCount() const { return m_rowCount; }
     uint32_t changeCounter() const { return m_changeCounter; }
-    Stamp stamp() const;             // fstat + header state
+    // fstat + header state. Under the lock readHeader ran under, and until
+    // the file is written, the fstat readHeader made stands for it.
+    Stamp stamp() const;
 
     // Reads rows [first, first + count) into buffer (count * recordLength bytes).
     void readRows(uint32_t first, uint32_t count, char* buffer) const;
@@ -155,6 +157,11 @@ public:
     }
 
 private:
+    friend class FileLock;
+    // What readHeader saw holds only while its lock is held and nothing
+    // was written; a lock taken or given up, or a write, forgets it.
+    void forgetState() const { m_stateKnown = false; }
+    void rememberState(const struct stat& st, const unsigned char* head);
     const TextEncoding* cpgEncoding() const;
     void checkRowCount(uint32_t rows, const Layout& layout, const struct stat& st) const;
     std::string m_path;
@@ -163,6 +170,9 @@ private:
     std::shared_ptr<const Layout> m_layout = std::make_shared<const Layout>();
     uint32_t m_rowCount = 0;
     uint32_t m_changeCounter = 0;
+    mutable bool m_stateKnown = false;
+    mutable Stamp m_knownStamp;        // fstat of readHeader (size, time, identity)
+    mutable unsigned char m_knownState[19] {}; // header bytes 1-19 as read
 };
 
 // flock() held for a scope. Waits up to 10 seconds, then throws
@@ -175,6 +185,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
 private:
+    const TableFile& m_file;
     int m_fd;
 };
 
