@@ -54,20 +54,23 @@ void checkTableName(const std::string& name)
         throw DbSyntaxError("'" + name + "' is not a valid table name.");
 }
 
+std::string findFile(const std::string& folder, const std::string& fileName, struct stat& found);
+
 // The file of the table: name + ".dbf", or the name itself when it already
-// ends in ".dbf" ("ChemBase.dbf"). Empty when there is none.
-std::string findTable(const std::string& folder, const std::string& table)
+// ends in ".dbf" ("ChemBase.dbf"). Empty when there is none; found gets
+// what stat() said of it.
+std::string findTable(const std::string& folder, const std::string& table, struct stat& found)
 {
     checkTableName(table);
-    std::string path = findTableFile(folder, table + ".dbf");
+    std::string path = findFile(folder, table + ".dbf", found);
     if (path.empty() && endsWithDbf(table))
-        path = findTableFile(folder, table);
+        path = findFile(folder, table, found);
     return path;
 }
 
-std::string requireTable(const std::string& folder, const std::string& table)
+std::string requireTable(const std::string& folder, const std::string& table, struct stat& found)
 {
-    std::string path = findTable(folder, table);
+    std::string path = findTable(folder, table, found);
     if (path.empty())
         throw DbFileError("Таблица «" + table + "» не найдена в папке «" + folder + "».",
                           "Table '" + table + "' was not found in the folder '" + folder + "'.");
@@ -369,7 +372,8 @@ struct Writer {
     TableFile file;
     dbf::FileLock lock;
     dbf::Stamp before;
-    Writer(const std::string& path, const std::string& table) : file(path, table, true), lock(file, true)
+    Writer(const std::string& path, const std::string& table, const struct stat* found = nullptr)
+        : file(path, table, true, found), lock(file, true)
     {
         dbf::recoverJournal(file);
         file.readHeader();
@@ -494,20 +498,25 @@ int createTable(const std::string& folder, const sql::Statement& st)
 
 int dropTable(const std::string& folder, const sql::Statement& st)
 {
-    std::string path = requireTable(folder, st.table);
-    TableFile file(path, st.table, false);
+    struct stat found {};
+    std::string path = requireTable(folder, st.table, found);
+    TableFile file(path, st.table, false, &found);
     dbf::FileLock lock(file, true);
     dbf::Stamp s = file.stamp();
+    file.closeAfterUse();
     if (::unlink(path.c_str()) != 0)
         throw DbFileError("Cannot drop table '" + st.table + "' (" + path + "): " + std::strerror(errno) + ".");
     ::unlink(dbf::journalPath(path).c_str());
     dbf::IndexCache::instance().forget(s.device, s.inode);
+    dbf::closeKeptFiles(s.device, s.inode);
     return 0;
 }
 
 int insertRow(const std::string& folder, const sql::Statement& st)
 {
-    Writer w(requireTable(folder, st.table), st.table);
+    struct stat found {};
+    std::string path = requireTable(folder, st.table, found);
+    Writer w(path, st.table, &found);
     const Layout& layout = w.file.layout();
     if (st.values.size() != layout.fields.size())
         throw DbError("The statement gives " + std::to_string(st.values.size()) + " values for the "
@@ -547,7 +556,9 @@ int changeMatchingRows(Writer& w, const sql::Statement& st, Change change)
 
 int updateRows(const std::string& folder, const sql::Statement& st)
 {
-    Writer w(requireTable(folder, st.table), st.table);
+    struct stat found {};
+    std::string path = requireTable(folder, st.table, found);
+    Writer w(path, st.table, &found);
     const Layout& layout = w.file.layout();
     std::vector<std::pair<const Field*, const sql::Value*>> sets;
     for (const auto& [column, value] : st.assignments) {
@@ -565,7 +576,9 @@ int updateRows(const std::string& folder, const sql::Statement& st)
 
 int deleteRows(const std::string& folder, const sql::Statement& st)
 {
-    Writer w(requireTable(folder, st.table), st.table);
+    struct stat found {};
+    std::string path = requireTable(folder, st.table, found);
+    Writer w(path, st.table, &found);
     return changeMatchingRows(w, st, [](std::string& record) { record[0] = dbf::kDeleted; });
 }
 
@@ -654,10 +667,17 @@ std::string parseDataSource(const std::string& text)
 
 std::string findTableFile(const std::string& folder, const std::string& fileName)
 {
+    struct stat found {};
+    return findFile(folder, fileName, found);
+}
+
+namespace {
+
+std::string findFile(const std::string& folder, const std::string& fileName, struct stat& st)
+{
     if (fileName.empty() || fileName.find('/') != std::string::npos)
         return std::string();
     std::string exact = joinPath(folder, fileName);
-    struct stat st {};
     if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return exact;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
@@ -679,6 +699,8 @@ std::string findTableFile(const std::string& folder, const std::string& fileName
     }
     return std::string();
 }
+
+} // namespace
 
 std::string dbQuoteName(std::string_view name)
 {
@@ -981,11 +1003,12 @@ void DbQuery::open()
     if (st.kind != sql::Statement::Select)
         throw DbSyntaxError("The statement \"" + text + "\" returns no rows; it cannot be opened as a query.");
     std::string folder = requireFolder(m_connection);
-    std::string path = requireTable(folder, st.table);
+    struct stat found {};
+    std::string path = requireTable(folder, st.table, found);
     recoverIfNeeded(path, st.table);
 
     Impl& q = *m_impl;
-    auto file = std::make_unique<TableFile>(path, st.table, false);
+    auto file = std::make_unique<TableFile>(path, st.table, false, &found);
     {
         dbf::FileLock lock(*file, false);
         file->readHeader();

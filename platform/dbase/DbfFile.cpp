@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <map>
+#include <pthread.h>
 #include <mutex>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,12 +92,13 @@ constexpr off_t kMaxCpgSize = 256;
 
 // Opens a file of the table folder for reading without waiting on a pipe
 // or a device: -1 with errno, or ENODEV when it is not a plain file.
-int openPlainFile(const std::string& path, int flags)
+int openPlainFile(const std::string& path, int flags, struct stat* opened = nullptr)
 {
     int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = opened ? *opened : own;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = ENODEV;
@@ -395,11 +399,147 @@ void encodeLogical(bool value, const Field& field, char* out)
 
 // ---- files ----------------------------------------------------------------
 
-TableFile::TableFile(std::string path, std::string table, bool forWrite)
-    : m_path(std::move(path)), m_table(std::move(table))
+namespace {
+
+// Descriptors of table files that statements of this process are done
+// with, for the next statement on the same path. A forked child closes
+// its copies: a flock lock belongs to the open file, which parent and
+// child would share, so they would not keep each other out.
+struct KeptFile {
+    std::string path;
+    bool forWrite = false;
+    struct stat opened {};
+    int fd = -1;
+    uint64_t lastUse = 0;
+};
+constexpr size_t kKeptFiles = 8;
+std::mutex g_keptMutex;
+std::vector<KeptFile> g_kept;
+uint64_t g_keptClock = 0;
+
+void closeKeptInChild()
 {
+    for (const KeptFile& k : g_kept)
+        ::close(k.fd);
+    g_kept.clear();
+    g_keptMutex.unlock(); // taken for the fork
+}
+
+void registerForkHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::pthread_atfork([] { g_keptMutex.lock(); }, [] { g_keptMutex.unlock(); }, closeKeptInChild);
+    });
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_uid == b.st_uid
+        && a.st_gid == b.st_gid;
+}
+
+// Local disks only: a network share may keep what it knows of a file
+// between opens of one descriptor.
+bool onLocalDisk(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (uint64_t(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2, ext3, ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The kept descriptor for that path and mode when the path still leads
+// to its file; -1 otherwise (a kept one that no longer fits is closed).
+int takeKeptFile(const std::string& path, bool forWrite, const struct stat* found, struct stat& opened)
+{
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    auto it = std::find_if(g_kept.begin(), g_kept.end(),
+                           [&](const KeptFile& k) { return k.forWrite == forWrite && k.path == path; });
+    if (it == g_kept.end())
+        return -1;
+    struct stat now {};
+    if (!found) {
+        if (::stat(path.c_str(), &now) != 0)
+            now.st_mode = 0;
+        found = &now;
+    }
+    int fd = -1;
+    if (S_ISREG(found->st_mode) && sameFile(*found, it->opened)) {
+        fd = it->fd;
+        opened = it->opened;
+    } else {
+        ::close(it->fd);
+    }
+    g_kept.erase(it);
+    return fd;
+}
+
+void keepFile(const std::string& path, bool forWrite, const struct stat& opened, int fd)
+{
+    int evicted = -1;
+    {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        if (g_kept.size() >= kKeptFiles) {
+            auto oldest = std::min_element(g_kept.begin(), g_kept.end(), [](const KeptFile& a, const KeptFile& b) {
+                return a.lastUse < b.lastUse;
+            });
+            evicted = oldest->fd;
+            g_kept.erase(oldest);
+        }
+        g_kept.push_back(KeptFile{path, forWrite, opened, fd, ++g_keptClock});
+    }
+    if (evicted >= 0)
+        ::close(evicted);
+}
+
+} // namespace
+
+void closeKeptFiles(dev_t device, ino_t inode)
+{
+    std::vector<int> fds;
+    {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        for (auto it = g_kept.begin(); it != g_kept.end();) {
+            if (it->opened.st_dev == device && it->opened.st_ino == inode) {
+                fds.push_back(it->fd);
+                it = g_kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (int fd : fds)
+        ::close(fd);
+}
+
+TableFile::TableFile(std::string path, std::string table, bool forWrite, const struct stat* found)
+    : m_path(std::move(path)), m_table(std::move(table)), m_forWrite(forWrite)
+{
+    open(forWrite, found);
+}
+
+void TableFile::open(bool forWrite, const struct stat* found)
+{
+    registerForkHandlers();
+    m_fd = takeKeptFile(m_path, forWrite, found, m_opened);
+    if (m_fd >= 0) {
+        m_keep = true;
+        return;
+    }
     // Never waits on a pipe or a device put in the table's place.
-    m_fd = openPlainFile(m_path, forWrite ? O_RDWR : O_RDONLY);
+    m_fd = openPlainFile(m_path, forWrite ? O_RDWR : O_RDONLY, &m_opened);
+    if (m_fd >= 0)
+        m_keep = onLocalDisk(m_fd);
     if (m_fd < 0) {
         int err = errno;
         if (err == ENODEV)
@@ -415,7 +555,11 @@ TableFile::TableFile(std::string path, std::string table, bool forWrite)
 
 TableFile::~TableFile()
 {
-    if (m_fd >= 0)
+    if (m_fd < 0)
+        return;
+    if (m_keep)
+        keepFile(m_path, m_forWrite, m_opened, m_fd);
+    else
         ::close(m_fd);
 }
 
@@ -635,7 +779,7 @@ void TableFile::rememberState(const struct stat& st, const unsigned char* head)
     m_knownStamp.size = st.st_size;
     m_knownStamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     std::memcpy(m_knownState, head + 1, sizeof m_knownState);
-    m_stateKnown = true;
+    m_stateKnown = m_headKnown = true;
 }
 
 const TextEncoding* TableFile::cpgEncoding() const
@@ -698,7 +842,9 @@ void TableFile::readRows(uint32_t first, uint32_t count, char* buffer) const
 
 void TableFile::writeAt(uint64_t offset, const char* data, size_t size) const
 {
-    forgetState();
+    m_stateKnown = false;
+    if (offset < 1 + sizeof m_knownState)
+        m_headKnown = false;
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::pwrite(m_fd, data + done, size - done, off_t(offset + done));
@@ -719,7 +865,7 @@ void TableFile::writeHeaderState(uint32_t rowCount)
     // Bytes 1-3 date of last change, 4-7 row count, 16-19 change counter,
     // written in one piece; bytes 8-15 are rewritten unchanged.
     unsigned char state[19];
-    if (m_stateKnown)
+    if (m_headKnown)
         std::memcpy(state, m_knownState, sizeof state);
     else
         preadAll(m_fd, reinterpret_cast<char*>(state), sizeof state, 1, *this);
@@ -731,6 +877,8 @@ void TableFile::writeHeaderState(uint32_t rowCount)
     put32(state + 3, rowCount);
     put32(state + 15, m_changeCounter + 1);
     writeAt(1, reinterpret_cast<const char*>(state), sizeof state);
+    std::memcpy(m_knownState, state, sizeof state);
+    m_headKnown = true;
     m_rowCount = rowCount;
     m_changeCounter += 1;
 }

@@ -124,8 +124,17 @@ struct Stamp {
 class TableFile {
 public:
     // Throws DbFileError when the file cannot be opened. Does not read the
-    // header yet.
-    TableFile(std::string path, std::string table, bool forWrite);
+    // header yet. found: what stat() of the path just said, when the
+    // caller has it.
+    //
+    // A table file on a local disk is not closed at once: its descriptor
+    // is kept for the next statement of this process on that path, which
+    // takes it only when the path still leads to that very file (device
+    // and inode; the open descriptor keeps the inode from going to another
+    // file) with the same permissions and owner. Everything a statement
+    // reads (size, header, rows) is read anew from the descriptor under
+    // the statement's lock, as from a new one.
+    TableFile(std::string path, std::string table, bool forWrite, const struct stat* found = nullptr);
     ~TableFile();
     TableFile(const TableFile&) = delete;
     TableFile& operator=(const TableFile&) = delete;
@@ -133,6 +142,8 @@ public:
     const std::string& path() const { return m_path; }
     const std::string& table() const { return m_table; }
     int fd() const { return m_fd; }
+    // Its descriptor is closed with it, not kept (a dropped table).
+    void closeAfterUse() { m_keep = false; }
 
     // Reads and checks the header (the caller holds a lock). Throws
     // DbFileError naming the file when it is damaged or truncated.
@@ -160,20 +171,28 @@ private:
     friend class FileLock;
     // What readHeader saw holds only while its lock is held and nothing
     // was written; a lock taken or given up, or a write, forgets it.
-    void forgetState() const { m_stateKnown = false; }
+    void forgetState() const { m_stateKnown = m_headKnown = false; }
     void rememberState(const struct stat& st, const unsigned char* head);
     const TextEncoding* cpgEncoding() const;
+    void open(bool forWrite, const struct stat* found);
     void checkRowCount(uint32_t rows, const Layout& layout, const struct stat& st) const;
     std::string m_path;
     std::string m_table;
     int m_fd = -1;
+    bool m_forWrite = false;
+    bool m_keep = false;               // its descriptor may serve the next statement
+    struct stat m_opened {};           // fstat when it was opened
     std::shared_ptr<const Layout> m_layout = std::make_shared<const Layout>();
     uint32_t m_rowCount = 0;
     uint32_t m_changeCounter = 0;
     mutable bool m_stateKnown = false;
     mutable Stamp m_knownStamp;        // fstat of readHeader (size, time, identity)
-    mutable unsigned char m_knownState[19] {}; // header bytes 1-19 as read
+    mutable bool m_headKnown = false;
+    mutable unsigned char m_knownState[19] {}; // header bytes 1-19 as read or written
 };
+
+// Closes the kept descriptors of that file (a dropped table).
+void closeKeptFiles(dev_t device, ino_t inode);
 
 // flock() held for a scope. Waits up to 10 seconds, then throws
 // DbFileError "table is locked by another program".
