@@ -10,6 +10,7 @@
 #include <linux/magic.h>
 #include <map>
 #include <pthread.h>
+#include <span>
 #include <mutex>
 #include <stdio.h>
 #include <sys/file.h>
@@ -599,7 +600,7 @@ std::map<std::pair<dev_t, ino_t>, KnownHeader> g_headers;
 uint64_t g_headersClock = 0;
 constexpr size_t kKnownHeaders = 16;
 
-std::string layoutBytes(const unsigned char* head, const std::vector<unsigned char>& header)
+std::string layoutBytes(const unsigned char* head, std::span<const unsigned char> header)
 {
     std::string bytes;
     bytes.reserve(header.size() - kHeaderSize + 5);
@@ -609,7 +610,7 @@ std::string layoutBytes(const unsigned char* head, const std::vector<unsigned ch
     return bytes;
 }
 
-bool sameLayoutBytes(const std::string& known, const unsigned char* head, const std::vector<unsigned char>& header)
+bool sameLayoutBytes(const std::string& known, const unsigned char* head, std::span<const unsigned char> header)
 {
     return known.size() == header.size() - kHeaderSize + 5 && uint8_t(known[0]) == head[0]
         && std::memcmp(known.data() + 1, head + 8, 4) == 0
@@ -617,7 +618,7 @@ bool sameLayoutBytes(const std::string& known, const unsigned char* head, const 
 }
 
 std::shared_ptr<const Layout> knownHeader(const struct stat& st, const unsigned char* head,
-                                          const std::vector<unsigned char>& header)
+                                          std::span<const unsigned char> header)
 {
     std::lock_guard<std::mutex> lock(g_headersMutex);
     auto it = g_headers.find({st.st_dev, st.st_ino});
@@ -627,7 +628,7 @@ std::shared_ptr<const Layout> knownHeader(const struct stat& st, const unsigned 
     return it->second.layout;
 }
 
-void rememberHeader(const struct stat& st, const unsigned char* head, const std::vector<unsigned char>& header,
+void rememberHeader(const struct stat& st, const unsigned char* head, std::span<const unsigned char> header,
                     std::shared_ptr<const Layout> layout)
 {
     std::lock_guard<std::mutex> lock(g_headersMutex);
@@ -689,11 +690,16 @@ void TableFile::readHeader()
     }
     if (layout.languageDriver != kLanguageDriver1251)
         layout.encoding = cpgEncoding();
-    std::vector<unsigned char> header(layout.headerLength);
-    std::memcpy(header.data(), prefix, std::min<size_t>(header.size(), prefixLength));
-    if (header.size() > prefixLength)
-        preadAll(m_fd, reinterpret_cast<char*>(header.data()) + prefixLength, header.size() - prefixLength,
+    // The header where it was read whole, else read on past the prefix.
+    std::span<const unsigned char> header(prefix, std::min<size_t>(layout.headerLength, prefixLength));
+    std::vector<unsigned char> longHeader;
+    if (layout.headerLength > prefixLength) {
+        longHeader.resize(layout.headerLength);
+        std::memcpy(longHeader.data(), prefix, prefixLength);
+        preadAll(m_fd, reinterpret_cast<char*>(longHeader.data()) + prefixLength, longHeader.size() - prefixLength,
                  prefixLength, *this);
+        header = longHeader;
+    }
     // The column list of a table already read in this process is taken
     // from there when its bytes are the same (the code page of a table
     // without language driver comes from its .cpg file, read each time).
