@@ -245,6 +245,14 @@ std::string decodeChar(std::string_view raw, const TextEncoding& encoding)
 bool decodeNumber(std::string_view raw, double& value, const Context& ctx)
 {
     size_t b = 0, e = raw.size();
+    // Numbers stand at the right of their field: the blanks before them
+    // are passed eight at a time.
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    for (uint64_t eight = 0; e - b >= 8; b += 8) {
+        std::memcpy(&eight, raw.data() + b, 8);
+        if (eight != kEightBlanks)
+            break;
+    }
     while (b < e && (raw[b] == ' ' || raw[b] == '\0'))
         ++b;
     while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0'))
