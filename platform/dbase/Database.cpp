@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,9 +318,10 @@ void buildIndex(const TableFile& file, int column)
     dbf::IndexCache::instance().put(stamp, column, std::move(index));
 }
 
-// Rows matching the condition, in stored order (lock held); the bytes of
-// the first one in firstRecord when asked.
-std::vector<uint32_t> findRows(const TableFile& file, const Match& match, std::string* firstRecord = nullptr)
+// Rows matching the condition, in stored order (lock held); each one's
+// bytes, as read for the test, handed to matched when given.
+using Matched = std::function<void(uint32_t row, const char* record)>;
+std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const Matched& matched = nullptr)
 {
     std::vector<uint32_t> rows;
     if (match.never)
@@ -339,8 +341,8 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match, std::s
                 continue;
             file.readRows(row, 1, record.data());
             if (match.test(record.data(), file.table())) {
-                if (firstRecord && rows.empty())
-                    *firstRecord = record;
+                if (matched)
+                    matched(row, record.data());
                 rows.push_back(row);
             }
         }
@@ -348,8 +350,8 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match, std::s
     }
     scanRows(file, file.rowCount(), [&](uint32_t row, const char* record) {
         if (match.test(record, file.table())) {
-            if (firstRecord && rows.empty())
-                firstRecord->assign(record, layout.recordLength);
+            if (matched)
+                matched(row, record);
             rows.push_back(row);
         }
     });
@@ -539,17 +541,17 @@ int changeMatchingRows(Writer& w, const sql::Statement& st, Change change)
     Match match = makeMatch(layout, *st.where, st.table);
     std::vector<dbf::RowChange> changes;
     int matched = 0;
-    for (uint32_t row : findRows(w.file, match)) {
+    // Each row as findRows read it under this lock.
+    findRows(w.file, match, [&](uint32_t row, const char* record) {
         ++matched;
         dbf::RowChange c;
         c.row = row;
-        c.before.resize(layout.recordLength);
-        w.file.readRows(row, 1, c.before.data());
+        c.before.assign(record, layout.recordLength);
         c.after = c.before;
         change(c.after);
         if (c.after != c.before)
             changes.push_back(std::move(c));
-    }
+    });
     rewriteRows(w, changes);
     return matched;
 }
@@ -1081,13 +1083,13 @@ void DbQuery::open()
             if (match) {
                 q.allRows = false;
                 // The first row is kept as read here, under this lock.
-                std::string first;
-                q.rows = findRows(*file, *match, &first);
-                if (!q.rows.empty()) {
-                    q.buffer.assign(first.begin(), first.end());
-                    q.bufFirst = q.rows.front();
-                    q.bufCount = 1;
-                }
+                q.rows = findRows(*file, *match, [&](uint32_t row, const char* record) {
+                    if (q.bufCount == 0) {
+                        q.buffer.assign(record, record + layout.recordLength);
+                        q.bufFirst = row;
+                        q.bufCount = 1;
+                    }
+                });
             } else {
                 q.allRows = true;
                 q.end = file->rowCount();
