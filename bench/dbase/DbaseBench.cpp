@@ -153,6 +153,32 @@ void BM_ListFill(benchmark::State& state)
 }
 BENCHMARK(BM_ListFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The list of a table that no statement of this process has read before:
+// the pass also builds the ID lookup index, whose memory is in the growth.
+void BM_ListFillAfterOpen(benchmark::State& state)
+{
+    Database& db = database();
+    TSNAnkety a;
+    ISNAnkety* p = &a;
+    long growth = 0;
+    int count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        plat::dbf::IndexCache::instance().clear();
+        long start = residentKb();
+        state.ResumeTiming();
+        count = 0;
+        db.base.SelectAll();
+        for (bool more = db.base.First(p); more; more = db.base.Next(p))
+            if (++count % 4096 == 0)
+                growth = std::max(growth, residentKb() - start);
+        growth = std::max(growth, residentKb() - start);
+    }
+    state.counters["rows"] = count;
+    state.counters["rss_growth_kB"] = double(growth);
+}
+BENCHMARK(BM_ListFillAfterOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void BM_ListFillOgr2ogrCsv(benchmark::State& state)
 {
     Database& db = database();
@@ -462,6 +488,7 @@ int main(int argc, char** argv)
 {
     return RunQtBenchmarks(argc, argv,
                            {{"list fill / floor", "BM_ListFill", "BM_FloorListFill"},
+                            {"list fill after opening / floor", "BM_ListFillAfterOpen", "BM_FloorListFill"},
                             {"Load / floor", "BM_Load", "BM_FloorLoad"},
                             {"first Load after the list / floor", "BM_FirstLoadAfterList", "BM_FloorLoad"},
                             {"Insert / floor", "BM_Insert", "BM_FloorInsert"},
