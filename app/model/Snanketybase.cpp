@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -33,8 +34,22 @@ const std::string kNoFreeIdMessage =
     "Анкету нельзя сохранить: в базе данных нет свободного номера для новой анкеты "
     "(наибольший номер уже занят).\n\nСоздайте новую базу данных для следующих анкет.";
 
-std::string frequencyColumn(int n) { return "Q" + std::to_string(n) + "F"; }
-std::string portionColumn(int n) { return "Q" + std::to_string(n) + "C"; }
+// "Q<n>F" and "Q<n>C" of the answers 1..g_ProductCount, made once: Load and
+// Insert name each of them per questionnaire.
+const std::string& answerColumn(int n, int kind)
+{
+    static const auto names = [] {
+        std::array<std::array<std::string, 2>, g_ProductCount + 1> out;
+        for (int i = 1; i <= g_ProductCount; ++i) {
+            out[size_t(i)][0] = "Q" + std::to_string(i) + "F";
+            out[size_t(i)][1] = "Q" + std::to_string(i) + "C";
+        }
+        return out;
+    }();
+    return names.at(size_t(n))[size_t(kind)];
+}
+const std::string& frequencyColumn(int n) { return answerColumn(n, 0); }
+const std::string& portionColumn(int n) { return answerColumn(n, 1); }
 
 // A real in the update statements: "%2.2f", "." whatever the settings.
 std::string real(float value) { return plat::formatC("%2.2f", double(value)); }
