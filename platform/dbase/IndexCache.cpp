@@ -109,14 +109,11 @@ void ColumnIndex::erase(double key, uint32_t row)
     }
     for (auto it = lowerBound(k); it != m_small.end() && it->key == k; ++it)
         if (it->row == row) {
-            if (it + 1 == m_small.end()) {
-                m_small.pop_back();
-            } else {
-                it->row = kRemoved;
-                ++m_removed;
-            }
+            it->row = kRemoved;
+            ++m_removed;
             break;
         }
+    // The last entry is never a removed one (see maximum).
     while (!m_small.empty() && m_small.back().row == kRemoved) {
         m_small.pop_back();
         --m_removed;
