@@ -812,6 +812,8 @@ struct DbQuery::Impl {
     int64_t cur = -1;
     int64_t count = -1;                      // rows of the result, once counted
     int lastField = -1;                      // found by the last fieldByName
+    int64_t lastFieldRow = -2;               // the cursor then
+    int rowStart = -1;                       // found first on that row
 
     std::vector<char> buffer;                // rows [bufFirst, bufFirst + bufCount)
     uint32_t bufFirst = 0;
@@ -929,6 +931,8 @@ struct DbQuery::Impl {
         columns.clear();
         byName.reset();
         lastField = -1;
+        lastFieldRow = -2;
+        rowStart = -1;
         chunkRows = 1;
         indexColumn = -1;
         indexedUpTo = 0;
@@ -1227,26 +1231,36 @@ DbField DbQuery::fieldByName(std::string_view name)
     Impl& q = *m_impl;
     if (!q.active)
         throw DbError("The query is closed; field " + std::string(name) + " cannot be read.");
-    // Callers mostly name the fields in table order (or a pair back): the
-    // neighbours of the last one found are tried before the name index.
-    for (int step : {1, 2, 3, -1}) {
-        int i = q.lastField + step;
+    // Callers mostly name the fields in table order (or a pair back), and
+    // going through the rows start each row with the field they started
+    // the row before with: that one (on a new row) and the neighbours of
+    // the last one found are tried before the name index.
+    bool newRow = q.cur != q.lastFieldRow;
+    q.lastFieldRow = q.cur;
+    auto named = [&](int i) {
         if (i < 0 || i >= int(q.columns.size()))
-            continue;
+            return false;
         size_t column = size_t(q.columns[size_t(i)]);
-        if (q.layout->primaryName[column] && sameAsciiKey(q.layout->fields[column].key, name)) {
-            q.lastField = i;
-            return DbField(this, i);
-        }
-    }
+        return q.layout->primaryName[column] && sameAsciiKey(q.layout->fields[column].key, name);
+    };
+    auto found = [&](int i) {
+        q.lastField = i;
+        if (newRow)
+            q.rowStart = i;
+        return DbField(this, i);
+    };
+    if (newRow && named(q.rowStart))
+        return found(q.rowStart);
+    for (int step : {1, 2, 3, -1})
+        if (named(q.lastField + step))
+            return found(q.lastField + step);
     char buffer[32];
     std::string spare;
     auto it = q.byName->find(dbf::nameKey(name, buffer, spare));
     if (it == q.byName->end())
         throw DbError("В таблице «" + q.table + "» нет поля «" + std::string(name) + "».",
                       "Field " + std::string(name) + " not found in the result of table '" + q.table + "'.");
-    q.lastField = it->second;
-    return DbField(this, it->second);
+    return found(it->second);
 }
 
 DbField DbQuery::field(int index)

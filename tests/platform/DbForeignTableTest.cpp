@@ -385,3 +385,30 @@ TEST(DbForeignTable, ATwiceNamedColumnIsReadAsItsFirstWhateverTheOrderOfReading)
     EXPECT_EQ(q.field(2).asString(), "later");
     EXPECT_EQ(q.fieldByName("a").asString(), "first");
 }
+
+TEST(DbForeignTable, ATwiceNamedColumnIsReadAsItsFirstOnEveryRowOfAPass)
+{
+    dbtest::Db db;
+    std::vector<Column> columns = {{"ID", 'N', 9, 0}, {"A", 'C', 5, 0}, {"a", 'C', 5, 0}};
+    dbtest::writeFile(db.folder.file("t.dbf"),
+                      dbfImage(columns, {{"1", "one", "x1"}, {"2", "two", "x2"}, {"3", "three", "x3"}}));
+    // Each row read in the same order, starting again at a field behind
+    // the last one read on the row before.
+    for (const char* first : {"a", "A", "ID"}) {
+        SCOPED_TRACE(first);
+        plat::DbQuery q(&db.connection);
+        q.setSql("select * from t");
+        q.open();
+        std::vector<std::string> seen;
+        for (; !q.eof(); q.next()) {
+            seen.push_back(q.fieldByName(first).asString());
+            seen.push_back(q.fieldByName("ID").asString());
+            seen.push_back(q.fieldByName("a").asString());
+            seen.push_back(q.field(2).asString());
+        }
+        std::string byFirst[3] = {std::string(first) == "ID" ? "1" : "one", std::string(first) == "ID" ? "2" : "two",
+                                  std::string(first) == "ID" ? "3" : "three"};
+        EXPECT_EQ(seen, (std::vector<std::string>{byFirst[0], "1", "one", "x1", byFirst[1], "2", "two", "x2",
+                                                  byFirst[2], "3", "three", "x3"}));
+    }
+}
