@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <map>
 #include <mutex>
@@ -196,7 +197,9 @@ void TextEncoding::decode(std::string_view bytes, std::string& out) const
             *dst++ = '\xBD';
             continue;
         }
-        std::copy_n(m_forms[b].begin(), length, dst);
+        // All four bytes of the form: the room is there (four per byte),
+        // and a fixed-size copy is a single move.
+        std::memcpy(dst, m_forms[b].data(), 4);
         dst += length;
     }
     out.resize(size_t(dst - out.data()));
