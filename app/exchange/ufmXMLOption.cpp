@@ -82,12 +82,6 @@ void TFormXMLOption::FormActivate()
     EditInput->setText(QString::fromStdString(ReadExchangeSetting(xmlDocument, g_ExchangeInput)));
     EditOutput->setText(QString::fromStdString(ReadExchangeSetting(xmlDocument, g_ExchangeOutput)));
     EditGUID->setText(QString::fromStdString(ReadExchangeSetting(xmlDocument, g_ExchangeSysGuid)));
-    // The texts may arrive before or after the focus does: the edit that
-    // has it, or the first one that will get it, holds its new text
-    // selected, as it would have on entry, so typing replaces it.
-    QWidget* focused = focusWidget() ? focusWidget() : EditInput;
-    if (auto* edit = qobject_cast<QLineEdit*>(focused))
-        edit->selectAll();
 }
 
 void TFormXMLOption::ButtonOKClick()

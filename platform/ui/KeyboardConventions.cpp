@@ -108,7 +108,9 @@ protected:
                 auto* widget = static_cast<QWidget*>(watched);
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
                 m_entered = editOf(widget) && entersFromKeyboardOrProgram(widget, reason) ? widget : nullptr;
-                if (QWidget* window = widget->window(); !window->property(FocusEntered).toBool())
+                // The window itself takes the focus first when it is
+                // activated; only a control of it counts as entered.
+                if (QWidget* window = widget->window(); window != widget && !window->property(FocusEntered).toBool())
                     window->setProperty(FocusEntered, true);
             }
             break;
