@@ -132,6 +132,19 @@ void timeEach(benchmark::State& state, Call call)
     state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
 }
 
+// One list of the whole table as the main window fills it: every row
+// through First/Next. The counters say how many rows it listed and how far
+// the resident memory grew above `start` while it ran.
+void listWholeTable(Database& db, ISNAnkety* p, long start, int& count, long& growth)
+{
+    count = 0;
+    db.base.SelectAll();
+    for (bool more = db.base.First(p); more; more = db.base.Next(p))
+        if (++count % 4096 == 0)
+            growth = std::max(growth, residentKb() - start);
+    growth = std::max(growth, residentKb() - start);
+}
+
 void BM_ListFill(benchmark::State& state)
 {
     Database& db = database();
@@ -139,15 +152,8 @@ void BM_ListFill(benchmark::State& state)
     ISNAnkety* p = &a;
     long growth = 0;
     int count = 0;
-    for (auto _ : state) {
-        long start = residentKb();
-        count = 0;
-        db.base.SelectAll();
-        for (bool more = db.base.First(p); more; more = db.base.Next(p))
-            if (++count % 4096 == 0)
-                growth = std::max(growth, residentKb() - start);
-        growth = std::max(growth, residentKb() - start);
-    }
+    for (auto _ : state)
+        listWholeTable(db, p, residentKb(), count, growth);
     state.counters["rows"] = count;
     state.counters["rss_growth_kB"] = double(growth);
 }
@@ -167,12 +173,7 @@ void BM_ListFillAfterOpen(benchmark::State& state)
         plat::dbf::IndexCache::instance().clear();
         long start = residentKb();
         state.ResumeTiming();
-        count = 0;
-        db.base.SelectAll();
-        for (bool more = db.base.First(p); more; more = db.base.Next(p))
-            if (++count % 4096 == 0)
-                growth = std::max(growth, residentKb() - start);
-        growth = std::max(growth, residentKb() - start);
+        listWholeTable(db, p, start, count, growth);
     }
     state.counters["rows"] = count;
     state.counters["rss_growth_kB"] = double(growth);

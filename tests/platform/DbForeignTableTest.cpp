@@ -96,35 +96,6 @@ std::string rawField(const std::string& file, const std::vector<Column>& columns
     return file.substr(headerLength + row * recordLength + offset, size_t(columns[column].width));
 }
 
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const plat::DbError& e) {
-        return e.what();
-    }
-    return "";
-}
-
-// Runs the action in a child process that may take at most five seconds;
-// true when it finished in time and returned true.
-bool finishesInTime(const std::function<bool()>& action)
-{
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(5);
-        bool ok = false;
-        try {
-            ok = action();
-        } catch (...) {
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 const std::vector<Column> kPeople = {{"ID", 'N', 9, 0}, {"FIO", 'C', 20, 0}, {"WEIGHT", 'N', 10, 3}};
 
 } // namespace
@@ -156,7 +127,7 @@ TEST(DbForeignTable, CodePageNamedByCpgFileIsReadAndWritten)
         EXPECT_EQ(db.rows("select FIO from people"), (std::vector<std::vector<std::string>>{{"Петров"}, {"Щукина"}}));
 
         // A character the code page has no form for is refused, not replaced.
-        std::string error = errorOf([&] { db.exec("insert into people values(3, 'Łukasz 😀', 1)"); });
+        std::string error = dbtest::errorOf([&] { db.exec("insert into people values(3, 'Łukasz 😀', 1)"); });
         if (std::string(c.iconv) == "UTF-8")
             EXPECT_EQ(error, "");
         else
@@ -183,7 +154,7 @@ TEST(DbForeignTable, CodePagesThatCannotBeReadAreRefusedNamingTheFile)
         std::string path = db.folder.file("people.dbf");
         dbtest::writeFile(path, dbfImage(kPeople, {{"1", encoded("Иванов", "CP1251"), "70.5"}}, c.languageDriver));
         dbtest::writeFile(db.folder.file("PEOPLE.CPG"), c.cpg);
-        std::string error = errorOf([&] { db.rows("select * from people"); });
+        std::string error = dbtest::errorOf([&] { db.rows("select * from people"); });
         if (*c.expected == 0) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(db.rows("select FIO from people")[0][0], "Иванов");
@@ -226,13 +197,13 @@ TEST(DbForeignTable, NarrowNumberColumnsGetTheValueRoundedToTheirDecimals)
     EXPECT_EQ(rawField(dbtest::readFile(path), kPeople, 0, 2), "    80.460");
 
     // Only a whole part wider than the column is refused, shown as given.
-    std::string error = errorOf([&] { db.exec("update people set WEIGHT = 12345678901 where ID = 7"); });
+    std::string error = dbtest::errorOf([&] { db.exec("update people set WEIGHT = 12345678901 where ID = 7"); });
     EXPECT_NE(error.find("12345678901"), std::string::npos) << error;
     EXPECT_NE(error.find("column WEIGHT of table 'people'"), std::string::npos) << error;
     q.setSql("select * from people");
     q.open();
     q.append();
-    error = errorOf([&] { q.fieldByName("ID").setAsFloat(1.5e10f); }); // 15000000512 as a double
+    error = dbtest::errorOf([&] { q.fieldByName("ID").setAsFloat(1.5e10f); }); // 15000000512 as a double
     EXPECT_NE(error.find("value 1.5e+10 does not fit"), std::string::npos) << error;
     EXPECT_EQ(rawField(dbtest::readFile(path), kPeople, 0, 2), "    80.460");
 }
@@ -260,7 +231,7 @@ TEST(DbForeignTable, ErrorTextsShowControlBytesEscaped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string error = errorOf(c.action);
+        std::string error = dbtest::errorOf(c.action);
         for (const std::string& part : c.expected)
             EXPECT_NE(error.find(part), std::string::npos) << error;
     }
@@ -336,11 +307,11 @@ TEST(DbForeignTable, AJournalThatCannotBeAppliedIsSetAsideOnce)
         std::string before = dbtest::readFile(table);
         c.plant(table, journal);
         // The first user of the table hears of it once and in time.
-        EXPECT_TRUE(finishesInTime([&] {
-            std::string error = errorOf([&] { db.rows("select * from t"); });
+        EXPECT_TRUE(dbtest::inOtherProcess([&] {
+            std::string error = dbtest::errorOf([&] { db.rows("select * from t"); });
             return error.find(journal) != std::string::npos && error.find("set aside") != std::string::npos;
         }));
-        std::string error = errorOf([&] { db.rows("select * from t"); });
+        std::string error = dbtest::errorOf([&] { db.rows("select * from t"); });
         EXPECT_EQ(error, "");
         EXPECT_EQ(dbtest::readFile(table), before);
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(journal + ".unapplied")));
@@ -357,7 +328,7 @@ TEST(DbForeignTable, OnlyPlainFilesAreOpenedAsTables)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     for (bool forWrite : {false, true}) {
         SCOPED_TRACE(forWrite);
-        EXPECT_TRUE(finishesInTime([&] {
+        EXPECT_TRUE(dbtest::inOtherProcess([&] {
             try {
                 plat::dbf::TableFile file(pipe, "t", forWrite);
             } catch (const plat::DbFileError& e) {

@@ -16,39 +16,6 @@ using dbtest::Db;
 using plat::DbQuery;
 using Rows = std::vector<std::vector<std::string>>;
 
-namespace {
-
-// Runs the action in a child process (the other program); true when it
-// finished in time and returned true.
-bool inOtherProcess(const std::function<bool()>& action)
-{
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(5);
-        bool ok = false;
-        try {
-            ok = action();
-        } catch (...) {
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const plat::DbError& e) {
-        return e.what();
-    }
-    return "";
-}
-
-} // namespace
-
 TEST(DbKeptFile, StatementsSeeWhatAnotherProcessDidToTheTableSinceTheLast)
 {
     struct Case {
@@ -60,7 +27,7 @@ TEST(DbKeptFile, StatementsSeeWhatAnotherProcessDidToTheTableSinceTheLast)
     } cases[] = {
         {"rows appended",
          [](Db& db) {
-             return inOtherProcess([&] {
+             return dbtest::inOtherProcess([&] {
                  db.exec("insert into t values(3, 'c')");
                  db.exec("insert into t values(4, 'd')");
                  return true;
@@ -69,7 +36,7 @@ TEST(DbKeptFile, StatementsSeeWhatAnotherProcessDidToTheTableSinceTheLast)
          {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}}},
         {"a row changed and one deleted",
          [](Db& db) {
-             return inOtherProcess([&] {
+             return dbtest::inOtherProcess([&] {
                  db.exec("update t set FIO = 'z' where ID = 1");
                  db.exec("delete from t where ID = 2");
                  return true;
@@ -85,7 +52,7 @@ TEST(DbKeptFile, StatementsSeeWhatAnotherProcessDidToTheTableSinceTheLast)
          {{"7", "new"}}},
         {"dropped and made anew with other columns",
          [](Db& db) {
-             return inOtherProcess([&] {
+             return dbtest::inOtherProcess([&] {
                  db.exec("drop table t");
                  db.exec("create table t (ID NUMBER, NOTE CHAR(5), FIO CHAR(10))");
                  db.exec("insert into t values(9, 'n', 'x')");
@@ -143,7 +110,7 @@ TEST(DbKeptFile, StatementsSeeWhatAnotherProcessDidToTheTableSinceTheLast)
         after.push_back(appended);
         EXPECT_EQ(db.rows("select * from t"), after);
         // Another process reads what this one wrote.
-        EXPECT_TRUE(inOtherProcess([&] { return db.rows("select * from t") == after; }));
+        EXPECT_TRUE(dbtest::inOtherProcess([&] { return db.rows("select * from t") == after; }));
     }
 }
 
@@ -156,12 +123,12 @@ TEST(DbKeptFile, ATableReplacedByAPipeOrRemovedIsRefusedAndAFileInItsPlaceIsRead
     const std::string path = db.folder.file("t.dbf");
     const std::string saved = path + ".saved";
     ASSERT_EQ(std::rename(path.c_str(), saved.c_str()), 0);
-    EXPECT_NE(errorOf([&] { db.rows("select * from t"); }), "");
-    EXPECT_NE(errorOf([&] { db.exec("insert into t values(2, 'b')"); }), "");
+    EXPECT_NE(dbtest::errorOf([&] { db.rows("select * from t"); }), "");
+    EXPECT_NE(dbtest::errorOf([&] { db.exec("insert into t values(2, 'b')"); }), "");
 
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-    EXPECT_NE(errorOf([&] { db.rows("select * from t"); }), "");
-    EXPECT_NE(errorOf([&] { db.exec("insert into t values(2, 'b')"); }), "");
+    EXPECT_NE(dbtest::errorOf([&] { db.rows("select * from t"); }), "");
+    EXPECT_NE(dbtest::errorOf([&] { db.exec("insert into t values(2, 'b')"); }), "");
     ASSERT_EQ(::unlink(path.c_str()), 0);
 
     ASSERT_EQ(std::rename(saved.c_str(), path.c_str()), 0);
@@ -179,7 +146,7 @@ TEST(DbKeptFile, ATableMadeReadOnlyIsOpenedForWritingAsAnew)
     // Only root writes to a read-only file; a kept descriptor must not let
     // anyone else.
     const bool root = ::geteuid() == 0;
-    std::string error = errorOf([&] { db.exec("insert into t values(2, 'b')"); });
+    std::string error = dbtest::errorOf([&] { db.exec("insert into t values(2, 'b')"); });
     EXPECT_EQ(error.empty(), root) << error;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     db.exec("insert into t values(3, 'c')");
@@ -211,7 +178,7 @@ TEST(DbKeptFile, AForkedChildHoldingALockKeepsTheParentOut)
         char c = 0;
         ASSERT_EQ(::read(locked[0], &c, 1), 1);
         plat::dbf::setLockTimeoutMs(100);
-        std::string error = errorOf([&] {
+        std::string error = dbtest::errorOf([&] {
             if (forWrite)
                 db.exec("insert into t values(2, 'b')");
             else

@@ -2,9 +2,11 @@
 // Helpers of the table access tests: a connection over a temporary
 // folder, statements in one call, whole results as texts.
 #include <fcntl.h>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,5 +64,36 @@ struct Db {
         return out;
     }
 };
+
+// The engine's error text of the action, or "" when it raised none.
+inline std::string errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const plat::DbError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Runs the action in a child process (another program, as far as file
+// locks and kept descriptors go) that may take at most five seconds; true
+// when it finished in time and returned true.
+inline bool inOtherProcess(const std::function<bool()>& action)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(5);
+        bool ok = false;
+        try {
+            ok = action();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace dbtest
