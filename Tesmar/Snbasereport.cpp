@@ -30,12 +30,6 @@ const char kVersion[] = "2.0";
 // rows of the table Base (rows 1 to 25 of CHEMRPT).
 constexpr int kExportNutrients = 25;
 
-// A whole number truncated toward zero, stopping at the ends of int32_t.
-int32_t truncToInt(long double value)
-{
-    return plat::truncToInt32(value);
-}
-
 // A server text: UTF-16, held for the duration of the call.
 std::u16string wide(const std::string& utf8)
 {
@@ -171,12 +165,12 @@ void TSNBaseReport::SendPersonalValues(ISNBaseReport* server)
     float down = 0.0f;
     float up = 0.0f;
     TSNOsnObmen(person->getBirthDate(), person->getSex(), body->getWeight()).getOsnObmen(down, up);
-    server->setOsnObmenDown(truncToInt(down));
-    server->setOsnObmenUp(truncToInt(up));
+    server->setOsnObmenDown(plat::truncToInt32(down));
+    server->setOsnObmenUp(plat::truncToInt32(up));
 
     // Each need is rounded to a float before it is truncated.
     auto need = [](float coefficient, float bound) {
-        return truncToInt(static_cast<float>(static_cast<long double>(coefficient) * bound));
+        return plat::truncToInt32(static_cast<float>(static_cast<long double>(coefficient) * bound));
     };
     server->setEnergPotrWorkUp(need(coefficients[0], up));
     server->setEnergPotrWorkDown(need(coefficients[0], down));
@@ -292,7 +286,7 @@ int32_t TSNBaseReport::Export(const ISNAnkety* constAnkety, REPORT_EXPORT* recor
     // a float in between (the report rounds first, so the two may differ
     // by 1).
     auto need = [](float coefficient, float bound) {
-        return truncToInt(static_cast<long double>(coefficient) * bound);
+        return plat::truncToInt32(static_cast<long double>(coefficient) * bound);
     };
     local.EnergPotrWorkDown = need(coefficients[0], down);
     local.EnergPotrWorkUp = need(coefficients[0], up);
