@@ -362,17 +362,18 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
         return updateStatement(table, set, where, ",");
     };
 
-    const std::string statements[4] = {personal, updateStatement(table, measures, where), answers(1, 37),
-                                       answers(38, 72)};
+    const std::vector<std::string> statements = {personal, updateStatement(table, measures, where), answers(1, 37),
+                                                 answers(38, 72)};
+    // One command runs the four one after the other, as one change of the
+    // table: a statement that fails stops the ones after it, and is the one
+    // logged.
     auto command = std::make_unique<plat::DbCommand>(m_pConnection.get());
-    for (const std::string& statement : statements) {
-        command->setCommandText(statement);
-        try {
-            command->execute();
-        } catch (const plat::Error& e) {
-            ReportWriteError(e.what(), statement);
-            return false;
-        }
+    size_t failed = 0;
+    try {
+        command->executeAll(statements, &failed);
+    } catch (const plat::Error& e) {
+        ReportWriteError(e.what(), statements.at(std::min(failed, statements.size() - 1)));
+        return false;
     }
     return true;
 }

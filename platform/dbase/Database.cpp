@@ -10,7 +10,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +30,22 @@ using dbf::Field;
 using dbf::Layout;
 using dbf::TableFile;
 
+// The table a DbTableLock holds.
+struct DbConnection::Held {
+    std::string table;                   // as the statements name it
+    std::shared_ptr<TableFile> file;     // locked exclusively, header read
+    std::optional<dbf::FileLock> lock;
+};
+
 namespace {
+
+using Held = DbConnection::Held;
+
+// The table the connection holds, when the statement names it.
+Held* heldTable(Held* held, const std::string& table)
+{
+    return held && held->table == table ? held : nullptr;
+}
 
 constexpr const char* kScalarColumn = "Expr1000";
 constexpr size_t kChunkBytes = 256 * 1024;
@@ -321,7 +338,10 @@ void buildIndex(const TableFile& file, int column)
 // Rows matching the condition, in stored order (lock held); each one's
 // bytes, as read for the test, handed to matched when given.
 using Matched = std::function<void(uint32_t row, const char* record)>;
-std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const Matched& matched = nullptr)
+using Known = std::function<bool(uint32_t row)>;
+// Rows known tells of are neither read nor tested (a unit has them in memory).
+std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const Matched& matched = nullptr,
+                               const Known& known = nullptr)
 {
     std::vector<uint32_t> rows;
     if (match.never)
@@ -337,7 +357,7 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const 
         std::sort(candidates.begin(), candidates.end());
         std::string record(layout.recordLength, '\0');
         for (uint32_t row : candidates) {
-            if (row >= file.rowCount())
+            if (row >= file.rowCount() || (known && known(row)))
                 continue;
             file.readRows(row, 1, record.data());
             if (match.test(record.data(), file.table())) {
@@ -349,7 +369,7 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const 
         return rows;
     }
     scanRows(file, file.rowCount(), [&](uint32_t row, const char* record) {
-        if (match.test(record, file.table())) {
+        if (!(known && known(row)) && match.test(record, file.table())) {
             if (matched)
                 matched(row, record);
             rows.push_back(row);
@@ -369,16 +389,22 @@ void recoverIfNeeded(const std::string& path, const std::string& table)
 }
 
 // A table opened for one writing statement: exclusive lock, recovery,
-// fresh header.
+// fresh header; or a table a DbTableLock holds, already locked and read.
 struct Writer {
-    TableFile file;
-    dbf::FileLock lock;
+    std::shared_ptr<TableFile> owner;
+    TableFile& file;
+    std::optional<dbf::FileLock> lock;
     dbf::Stamp before;
     Writer(const std::string& path, const std::string& table, const struct stat* found = nullptr)
-        : file(path, table, true, found), lock(file, true)
+        : owner(std::make_shared<TableFile>(path, table, true, found)), file(*owner)
     {
+        lock.emplace(file, true);
         dbf::recoverJournal(file);
         file.readHeader();
+        before = file.stamp();
+    }
+    explicit Writer(std::shared_ptr<TableFile> held) : owner(std::move(held)), file(*owner)
+    {
         before = file.stamp();
     }
     void done(const std::vector<dbf::RowChange>& changes)
@@ -386,6 +412,17 @@ struct Writer {
         dbf::IndexCache::instance().update(before, file.stamp(), file.layout(), file.table(), changes);
     }
 };
+
+// The writer of a statement on that table: the held one, else the file
+// opened and locked for the statement.
+Writer openWriter(const std::string& folder, const std::string& table, Held* held)
+{
+    if (Held* h = heldTable(held, table))
+        return Writer(h->file);
+    struct stat found {};
+    std::string path = requireTable(folder, table, found);
+    return Writer(path, table, &found);
+}
 
 // Appends one row (deletion flag included) to the end of the table.
 uint32_t appendRow(Writer& w, std::string record)
@@ -405,11 +442,10 @@ uint32_t appendRow(Writer& w, std::string record)
     return row;
 }
 
-// Rewrites rows in place through the journal.
-void rewriteRows(Writer& w, const std::vector<dbf::RowChange>& changes)
+// Rewrites rows in place through the journal; the change counter is
+// raised by `raises`.
+void rewriteRows(Writer& w, const std::vector<dbf::RowChange>& changes, uint32_t raises = 1)
 {
-    if (changes.empty())
-        return;
     dbf::Journal journal(w.file);
     journal.save(1, 19); // date, row count and change counter
     for (const auto& c : changes)
@@ -417,7 +453,7 @@ void rewriteRows(Writer& w, const std::vector<dbf::RowChange>& changes)
     journal.commitToDisk();
     for (const auto& c : changes)
         w.file.writeAt(w.file.rowOffset(c.row), c.after.data(), c.after.size());
-    w.file.writeHeaderState(w.file.rowCount());
+    w.file.writeHeaderState(w.file.rowCount(), raises);
     journal.finish();
     w.done(changes);
 }
@@ -498,8 +534,10 @@ int createTable(const std::string& folder, const sql::Statement& st)
     return 0;
 }
 
-int dropTable(const std::string& folder, const sql::Statement& st)
+int dropTable(const std::string& folder, const sql::Statement& st, Held* held)
 {
+    if (heldTable(held, st.table))
+        throw DbError("Table '" + st.table + "' cannot be dropped while this program holds it for a change.");
     struct stat found {};
     std::string path = requireTable(folder, st.table, found);
     TableFile file(path, st.table, false, &found);
@@ -514,11 +552,9 @@ int dropTable(const std::string& folder, const sql::Statement& st)
     return 0;
 }
 
-int insertRow(const std::string& folder, const sql::Statement& st)
+int insertRow(const std::string& folder, const sql::Statement& st, Held* held)
 {
-    struct stat found {};
-    std::string path = requireTable(folder, st.table, found);
-    Writer w(path, st.table, &found);
+    Writer w = openWriter(folder, st.table, held);
     const Layout& layout = w.file.layout();
     if (st.values.size() != layout.fields.size())
         throw DbError("The statement gives " + std::to_string(st.values.size()) + " values for the "
@@ -552,17 +588,20 @@ int changeMatchingRows(Writer& w, const sql::Statement& st, Change change)
         if (c.after != c.before)
             changes.push_back(std::move(c));
     });
-    rewriteRows(w, changes);
+    if (!changes.empty())
+        rewriteRows(w, changes);
     return matched;
 }
 
-int updateRows(const std::string& folder, const sql::Statement& st)
+// What an update or delete statement does to a matching row. Columns
+// the statement names are looked up here (DbError when one is missing).
+using RowEdit = std::function<void(std::string& record)>;
+RowEdit rowEdit(const Layout& layout, const sql::Statement& st)
 {
-    struct stat found {};
-    std::string path = requireTable(folder, st.table, found);
-    Writer w(path, st.table, &found);
-    const Layout& layout = w.file.layout();
+    if (st.kind == sql::Statement::Delete)
+        return [](std::string& record) { record[0] = dbf::kDeleted; };
     std::vector<std::pair<const Field*, const sql::Value*>> sets;
+    sets.reserve(st.assignments.size());
     for (const auto& [column, value] : st.assignments) {
         int i = layout.findField(column);
         if (i < 0)
@@ -570,33 +609,140 @@ int updateRows(const std::string& folder, const sql::Statement& st)
                           "Table '" + st.table + "' has no column " + column + ".");
         sets.emplace_back(&layout.fields[size_t(i)], &value);
     }
-    return changeMatchingRows(w, st, [&](std::string& record) {
+    return [sets = std::move(sets), &st](std::string& record) {
         for (const auto& [field, value] : sets)
             encodeValue(*value, *field, record.data() + field->offset, st.table);
-    });
+    };
 }
 
-int deleteRows(const std::string& folder, const sql::Statement& st)
+int updateRows(const std::string& folder, const sql::Statement& st, Held* held)
 {
-    struct stat found {};
-    std::string path = requireTable(folder, st.table, found);
-    Writer w(path, st.table, &found);
-    return changeMatchingRows(w, st, [](std::string& record) { record[0] = dbf::kDeleted; });
+    Writer w = openWriter(folder, st.table, held);
+    return changeMatchingRows(w, st, rowEdit(w.file.layout(), st));
 }
 
-int executeStatement(const std::string& folder, const sql::Statement& st)
+int deleteRows(const std::string& folder, const sql::Statement& st, Held* held)
+{
+    Writer w = openWriter(folder, st.table, held);
+    return changeMatchingRows(w, st, rowEdit(w.file.layout(), st));
+}
+
+// ---- a unit of statements -----------------------------------------------------
+
+// The rows a unit changed: their bytes when it began and as they are now.
+using Pending = std::map<uint32_t, dbf::RowChange>;
+
+// One update or delete statement of a unit, against the rows as the
+// statements before it left them. Its changes join `pending` only when
+// every one of them could be made. Returns the rows it matched; `changed`
+// says whether it changed any.
+int unitStatement(Writer& w, const sql::Statement& st, Pending& pending, bool& changed)
+{
+    const Layout& layout = w.file.layout();
+    RowEdit edit = rowEdit(layout, st);
+    Match match = makeMatch(layout, *st.where, st.table);
+    std::vector<dbf::RowChange> changes; // before: the row as the unit has it so far
+    int matched = 0;
+    auto take = [&](uint32_t row, const char* record) {
+        ++matched;
+        dbf::RowChange c;
+        c.row = row;
+        c.before.assign(record, layout.recordLength);
+        c.after = c.before;
+        edit(c.after);
+        if (c.after != c.before)
+            changes.push_back(std::move(c));
+    };
+    // Rows the unit has not changed yet are as the file holds them.
+    findRows(w.file, match, take, [&](uint32_t row) { return pending.count(row) > 0; });
+    for (const auto& [row, p] : pending)
+        if (match.test(p.after.data(), st.table))
+            take(row, p.after.data());
+    for (dbf::RowChange& c : changes) {
+        auto it = pending.find(c.row);
+        if (it == pending.end())
+            pending.emplace(c.row, std::move(c));
+        else
+            it->second.after = std::move(c.after);
+    }
+    changed = !changes.empty();
+    return matched;
+}
+
+// Runs the statements as one unit (see DbCommand::executeAll); `at` gets
+// the position of the statement that failed.
+int runUnit(const std::string& folder, const std::vector<std::string>& texts, Held* held, size_t& at)
+{
+    std::optional<Writer> w;
+    std::string table;
+    Pending pending;
+    uint32_t raises = 0; // statements that changed a row: each raises the change counter
+    int affected = 0;
+    std::exception_ptr failure;
+    for (at = 0; at < texts.size(); ++at) {
+        try {
+            sql::Statement st = sql::parse(texts[at]);
+            if (st.kind != sql::Statement::Update && st.kind != sql::Statement::Delete)
+                throw DbSyntaxError("The statement \"" + texts[at]
+                                    + "\" cannot be run with others as one change: only update and delete can.");
+            if (!w) {
+                if (Held* h = heldTable(held, st.table)) {
+                    w.emplace(h->file);
+                } else {
+                    struct stat found {};
+                    std::string path = requireTable(folder, st.table, found);
+                    w.emplace(path, st.table, &found);
+                }
+                table = st.table;
+            } else if (st.table != table) {
+                struct stat found {};
+                requireTable(folder, st.table, found);
+                if (found.st_dev != w->before.device || found.st_ino != w->before.inode)
+                    throw DbError("The statements run as one change must name one table; \"" + texts[at]
+                                  + "\" names '" + st.table + "', the first one '" + table + "'.");
+            }
+            bool changed = false;
+            affected += unitStatement(*w, st, pending, changed);
+            raises += changed ? 1 : 0;
+            dbf::crashPoint("unit-statement-done");
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+    }
+    // What the statements before a failing one changed is written; a
+    // statement that only undid an earlier one's change still counts, as
+    // it would have written alone.
+    if (w && raises > 0) {
+        std::vector<dbf::RowChange> changes;
+        for (auto& [row, c] : pending)
+            if (c.after != c.before)
+                changes.push_back(std::move(c));
+        try {
+            rewriteRows(*w, changes, raises);
+        } catch (...) {
+            at = 0; // nothing of the unit was written
+            throw;
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return affected;
+}
+
+int executeStatement(const std::string& folder, const sql::Statement& st, Held* held)
 {
     switch (st.kind) {
     case sql::Statement::CreateTable:
         return createTable(folder, st);
     case sql::Statement::DropTable:
-        return dropTable(folder, st);
+        return dropTable(folder, st, held);
     case sql::Statement::Insert:
-        return insertRow(folder, st);
+        return insertRow(folder, st, held);
     case sql::Statement::Update:
-        return updateRows(folder, st);
+        return updateRows(folder, st, held);
     case sql::Statement::Delete:
-        return deleteRows(folder, st);
+        return deleteRows(folder, st, held);
     case sql::Statement::Select:
         break;
     }
@@ -797,7 +943,7 @@ const std::shared_ptr<const Layout>& noColumns()
 struct DbQuery::Impl {
     bool active = false;
     std::string table;                       // as the statement names it
-    std::unique_ptr<TableFile> file;         // null for a computed result
+    std::shared_ptr<TableFile> file;         // null for a computed result
     std::shared_ptr<const Layout> layout = noColumns(); // of the file, or of the computed row
     std::vector<int> columns;                // result column -> layout field
     std::shared_ptr<const dbf::NameIndex> byName; // upper-case name -> result column
@@ -1009,15 +1155,23 @@ void DbQuery::open()
     if (st.kind != sql::Statement::Select)
         throw DbSyntaxError("The statement \"" + text + "\" returns no rows; it cannot be opened as a query.");
     std::string folder = requireFolder(m_connection);
-    struct stat found {};
-    std::string path = requireTable(folder, st.table, found);
-    recoverIfNeeded(path, st.table);
+    // A held table is read as it is held: locked, its header read.
+    Held* held = heldTable(m_connection->m_held.get(), st.table);
+    std::shared_ptr<TableFile> file;
+    if (held) {
+        file = held->file;
+    } else {
+        struct stat found {};
+        std::string path = requireTable(folder, st.table, found);
+        recoverIfNeeded(path, st.table);
+        file = std::make_shared<TableFile>(path, st.table, false, &found);
+    }
 
     Impl& q = *m_impl;
-    auto file = std::make_unique<TableFile>(path, st.table, false, &found);
     {
         dbf::FileLock lock(*file, false);
-        file->readHeader();
+        if (!held)
+            file->readHeader();
         const Layout& layout = file->layout();
         std::optional<Match> match;
         if (st.where)
@@ -1147,7 +1301,8 @@ int DbQuery::execSql()
         close();
         return 0;
     }
-    return executeStatement(requireFolder(m_connection), st);
+    std::string folder = requireFolder(m_connection);
+    return executeStatement(folder, st, m_connection->m_held.get());
 }
 
 int DbQuery::recordCount()
@@ -1287,7 +1442,12 @@ void DbQuery::post()
     Impl& q = *m_impl;
     if (!q.active || !q.appending)
         throw DbError("There is no new row to store in table '" + q.table + "'.");
-    Writer w(q.file->path(), q.table);
+    std::optional<Writer> opened;
+    if (Held* held = heldTable(m_connection ? m_connection->m_held.get() : nullptr, q.table))
+        opened.emplace(held->file);
+    else
+        opened.emplace(q.file->path(), q.table);
+    Writer& w = *opened;
     if (!w.file.layout().sameColumns(*q.layout))
         throw DbError("The columns of table '" + q.table + "' were changed while it was open; the row was not stored.");
     uint32_t row = appendRow(w, q.newRecord);
@@ -1536,7 +1696,47 @@ int DbCommand::execute()
         query.open();
         return 0;
     }
-    return executeStatement(folder, st);
+    return executeStatement(folder, st, m_connection->m_held.get());
+}
+
+int DbCommand::executeAll(const std::vector<std::string>& statements, size_t* failed)
+{
+    size_t at = 0;
+    try {
+        std::string folder = requireFolder(m_connection);
+        return runUnit(folder, statements, m_connection->m_held.get(), at);
+    } catch (...) {
+        if (failed)
+            *failed = at;
+        throw;
+    }
+}
+
+// ---- DbTableLock ------------------------------------------------------------------
+
+DbTableLock::DbTableLock(DbConnection* connection, const std::string& table) : m_connection(connection)
+{
+    std::string folder = requireFolder(connection);
+    if (connection->m_held)
+        throw DbError("The connection already holds table '" + connection->m_held->table + "'; it cannot hold '"
+                      + table + "' as well.");
+    struct stat found {};
+    std::string path = requireTable(folder, table, found);
+    auto held = std::make_unique<DbConnection::Held>();
+    held->table = table;
+    held->file = std::make_shared<TableFile>(path, table, true, &found);
+    held->lock.emplace(*held->file, true);
+    dbf::recoverJournal(*held->file);
+    held->file->readHeader();
+    held->file->setHeld(true);
+    connection->m_held = std::move(held);
+}
+
+DbTableLock::~DbTableLock()
+{
+    // A result opened meanwhile may keep the file; it locks for itself again.
+    m_connection->m_held->file->setHeld(false);
+    m_connection->m_held.reset();
 }
 
 } // namespace plat

@@ -105,6 +105,7 @@ enum class DbFieldType { Char, Number, Date, Logical };
 
 class DbQuery;
 class DbCommand;
+class DbTableLock;
 
 // A connection over one folder of tables. The connection text is accepted
 // as the provider takes it; only its "Data Source" is used:
@@ -131,14 +132,18 @@ public:
     void close();
     bool connected() const { return m_connected; }
 
+    struct Held; // a table held by a DbTableLock
+
 private:
     friend class DbQuery;
     friend class DbCommand;
+    friend class DbTableLock;
     void attach(DbQuery* query);
     void detach(DbQuery* query);
     std::string m_connectionString;
     bool m_connected = false;
     std::vector<DbQuery*> m_queries;
+    std::unique_ptr<Held> m_held;
 };
 
 // One column of the current row of an open query. A handle: valid while
@@ -243,10 +248,40 @@ public:
     const std::string& commandText() const { return m_text; }
     // Opens a closed connection first; returns the rows affected.
     int execute();
+    // Runs update and delete statements on one table, in order, as one
+    // unit: under one exclusive lock, the changed rows kept in memory and
+    // written at the end through one journal. Each statement sees what the
+    // ones before it changed. A failing statement changes nothing; the ones
+    // before it are written, the ones after it are not run; its error is
+    // raised and `failed` (when given) is its position. A process killed
+    // during the unit leaves the table as before it or as after it, and
+    // another program never sees it half done. The table ends with the
+    // bytes the statements run one by one would leave (the change counter
+    // raised once per statement that changed a row). Returns the rows
+    // affected, summed over the statements.
+    int executeAll(const std::vector<std::string>& statements, size_t* failed = nullptr);
 
 private:
     DbConnection* m_connection;
     std::string m_text;
+};
+
+// Holds a table's exclusive lock for its lifetime, so that the statements
+// of this connection on it (named as here) are one unit to other programs
+// and take no lock and read no header of their own: nobody else can write
+// the table meanwhile. Other programs, and other connections, wait as for
+// one long statement; keep the scope short. The lock is taken (with the
+// recovery of a dead writer's journal and one read of the header) when
+// the object is made: DbError as for any statement. One per connection.
+class DbTableLock {
+public:
+    DbTableLock(DbConnection* connection, const std::string& table);
+    ~DbTableLock();
+    DbTableLock(const DbTableLock&) = delete;
+    DbTableLock& operator=(const DbTableLock&) = delete;
+
+private:
+    DbConnection* m_connection;
 };
 
 // The file of that name in the folder, found without regard to letter

@@ -874,7 +874,7 @@ void TableFile::writeAt(uint64_t offset, const char* data, size_t size) const
     }
 }
 
-void TableFile::writeHeaderState(uint32_t rowCount)
+void TableFile::writeHeaderState(uint32_t rowCount, uint32_t raises)
 {
     // Bytes 1-3 date of last change, 4-7 row count, 16-19 change counter,
     // written in one piece; bytes 8-15 are rewritten unchanged.
@@ -889,16 +889,18 @@ void TableFile::writeHeaderState(uint32_t rowCount)
     state[1] = uint8_t(m);
     state[2] = uint8_t(d);
     put32(state + 3, rowCount);
-    put32(state + 15, m_changeCounter + 1);
+    put32(state + 15, m_changeCounter + raises);
     writeAt(1, reinterpret_cast<const char*>(state), sizeof state);
     std::memcpy(m_knownState, state, sizeof state);
     m_headKnown = true;
     m_rowCount = rowCount;
-    m_changeCounter += 1;
+    m_changeCounter += raises;
 }
 
-FileLock::FileLock(const TableFile& file, bool exclusive) : m_file(file), m_fd(file.fd())
+FileLock::FileLock(const TableFile& file, bool exclusive) : m_file(file), m_fd(file.fd()), m_held(file.held())
 {
+    if (m_held)
+        return;
     m_file.forgetState();
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(g_lockTimeoutMs);
@@ -923,6 +925,8 @@ FileLock::FileLock(const TableFile& file, bool exclusive) : m_file(file), m_fd(f
 
 FileLock::~FileLock()
 {
+    if (m_held)
+        return;
     m_file.forgetState();
     if (m_fd >= 0)
         ::flock(m_fd, LOCK_UN);

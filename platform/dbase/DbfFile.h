@@ -144,6 +144,11 @@ public:
     int fd() const { return m_fd; }
     // Its descriptor is closed with it, not kept (a dropped table).
     void closeAfterUse() { m_keep = false; }
+    // Held under an exclusive lock across statements (DbTableLock): a
+    // FileLock on it neither locks nor forgets what readHeader saw, since
+    // no other program can write it meanwhile.
+    void setHeld(bool held) { m_held = held; }
+    bool held() const { return m_held; }
 
     // Reads and checks the header (the caller holds a lock). Throws
     // DbFileError naming the file when it is damaged or truncated.
@@ -161,8 +166,9 @@ public:
 
     // Writers (exclusive lock held): raw writes, header update.
     void writeAt(uint64_t offset, const char* data, size_t size) const;
-    // Writes the date of last change, the row count and a raised change counter.
-    void writeHeaderState(uint32_t rowCount);
+    // Writes the date of last change, the row count and the change counter
+    // raised by `raises` (one per statement that changed the table).
+    void writeHeaderState(uint32_t rowCount, uint32_t raises = 1);
     uint64_t rowOffset(uint32_t row) const {
         return uint64_t(m_layout->headerLength) + uint64_t(row) * m_layout->recordLength;
     }
@@ -181,6 +187,7 @@ private:
     int m_fd = -1;
     bool m_forWrite = false;
     bool m_keep = false;               // its descriptor may serve the next statement
+    bool m_held = false;
     struct stat m_opened {};           // fstat when it was opened
     std::shared_ptr<const Layout> m_layout = std::make_shared<const Layout>();
     uint32_t m_rowCount = 0;
@@ -195,7 +202,8 @@ private:
 void closeKeptFiles(dev_t device, ino_t inode);
 
 // flock() held for a scope. Waits up to 10 seconds, then throws
-// DbFileError "table is locked by another program".
+// DbFileError "table is locked by another program". Nothing on a held
+// table (its exclusive lock is already there).
 class FileLock {
 public:
     FileLock(const TableFile& file, bool exclusive);
@@ -206,6 +214,7 @@ public:
 private:
     const TableFile& m_file;
     int m_fd;
+    bool m_held;
 };
 
 // The header bytes of a new, empty table with these columns.

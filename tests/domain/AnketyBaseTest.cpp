@@ -430,15 +430,79 @@ TEST_F(AnketyBase, AFailingStatementStopsTheUpdateAndIsLogged)
     }
 }
 
+// The questionnaire the statement texts below are sent for, stored as ID 1.
+void fillForStatements(TSNAnkety& b)
+{
+    b.setID(1);
+    fill(b, "Д'Артаньян", "70,456");
+    b.getPersonalData()->setTimeOpr("");
+    b.getPersonalData()->setDateOpr("0:00:00");
+}
+
+// The four statements an update of that questionnaire sends.
+std::vector<std::string> statementsSent()
+{
+    std::vector<std::string> texts = {
+        "update anketa set NUM = 4711, FIO = 'Д''Артаньян', BIRTHDATE = '01.02.1980', SEX = 'Ж', "
+        "DATE_OPR = '0:00:00', TIME_OPR = '' where ID = 1",
+        "update anketa set HEIGHT = 170, WEIGHT = 70.46, TALIA = 80, BEDRO = 102, WORKDAY = 8.00, "
+        "WORKVHARD = 0.50, WORKHARD = 1.25, WORKNORMAL = 2.00, WORKEASY = 3.00, WORKREST = 1.25, "
+        "OTHERPATH = 1.50, OTHERVHARD = 0.00, OTHERHARD = 0.25, OTHERNORM = 1.00, OTHEREASY = 2.00, "
+        "OTHERREST = 11.25, WENDVHARD = 0.50, WENDHARD = 1.00, WENDNORMAL = 2.00, WENDEASY = 3.00, "
+        "WENDREST = 9.50, WENDSLEEP = 8.00 where ID = 1"};
+    auto answers = [](int first, int last) {
+        std::string text = "update anketa set ";
+        for (int n = first; n <= last; ++n)
+            text += "Q" + std::to_string(n) + "F = " + std::to_string(n % 8) + (n == last ? ",Q" : ", Q")
+                + std::to_string(n) + "C = " + std::to_string(n * 10) + (n == last ? "" : ", ");
+        return text + " where ID = 1";
+    };
+    texts.push_back(answers(1, 37));
+    texts.push_back(answers(38, 72));
+    return texts;
+}
+
+TEST_F(AnketyBase, AnUpdateLeavesTheBytesItsStatementsLeaveOneByOne)
+{
+    // The table after an update as one change, and a copy of it before
+    // the update that gets the four statements one after the other.
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    const std::string copy = m_folder.file("copy/");
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(m_folder.file("anketa.dbf"), copy + "anketa.dbf");
+
+    TSNAnkety b;
+    fillForStatements(b);
+    ASSERT_TRUE(m_base.Update(&b));
+    plat::DbConnection connection("Data Source=" + copy);
+    plat::DbCommand command(&connection);
+    for (const std::string& text : statementsSent()) {
+        command.setCommandText(text);
+        EXPECT_EQ(command.execute(), 1) << text;
+    }
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string updated = bytes(m_folder.file("anketa.dbf"));
+    EXPECT_EQ(updated, bytes(copy + "anketa.dbf"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.file("anketa.dbf-journal")));
+    TSNAnkety loaded;
+    ISNAnkety* p = &loaded;
+    ASSERT_TRUE(m_base.Load(1, p));
+    EXPECT_EQ(loaded.getPersonalData()->getFIO(), "Д'Артаньян");
+    EXPECT_EQ(loaded.getAnswer(71)->getPortion(), 720);
+}
+
 TEST_F(AnketyBase, StatementTextsAreTheOnesTheProgramSends)
 {
     // Each statement is caught in the log by a table that lacks a column
     // it names.
     TSNAnkety b;
-    b.setID(1);
-    fill(b, "Д'Артаньян", "70,456");
-    b.getPersonalData()->setTimeOpr("");
-    b.getPersonalData()->setDateOpr("0:00:00");
+    fillForStatements(b);
     auto failingStatement = [&](const std::string& missing) {
         std::filesystem::remove(m_folder.file("anketa.dbf"));
         createWithout(missing);
@@ -447,22 +511,13 @@ TEST_F(AnketyBase, StatementTextsAreTheOnesTheProgramSends)
         std::vector<std::string> log = errorLog();
         return log.size() == 4 ? log[3].substr(std::string("Команда - ").size()) : std::string();
     };
-    EXPECT_EQ(failingStatement("TIME_OPR"),
-              "update anketa set NUM = 4711, FIO = 'Д''Артаньян', BIRTHDATE = '01.02.1980', SEX = 'Ж', "
-              "DATE_OPR = '0:00:00', TIME_OPR = '' where ID = 1");
-    EXPECT_EQ(failingStatement("WORKDAY"),
-              "update anketa set HEIGHT = 170, WEIGHT = 70.46, TALIA = 80, BEDRO = 102, WORKDAY = 8.00, "
-              "WORKVHARD = 0.50, WORKHARD = 1.25, WORKNORMAL = 2.00, WORKEASY = 3.00, WORKREST = 1.25, "
-              "OTHERPATH = 1.50, OTHERVHARD = 0.00, OTHERHARD = 0.25, OTHERNORM = 1.00, OTHEREASY = 2.00, "
-              "OTHERREST = 11.25, WENDVHARD = 0.50, WENDHARD = 1.00, WENDNORMAL = 2.00, WENDEASY = 3.00, "
-              "WENDREST = 9.50, WENDSLEEP = 8.00 where ID = 1");
-    std::string third = "update anketa set ";
-    for (int n = 1; n <= 36; ++n)
-        third += "Q" + std::to_string(n) + "F = " + std::to_string(n % 8) + ", Q" + std::to_string(n) + "C = "
-            + std::to_string(n * 10) + ", ";
-    third += "Q37F = 5,Q37C = 370 where ID = 1";
-    EXPECT_EQ(failingStatement("Q1F"), third);
+    const std::vector<std::string> sent = statementsSent();
+    EXPECT_EQ(failingStatement("TIME_OPR"), sent[0]);
+    EXPECT_EQ(failingStatement("WORKDAY"), sent[1]);
+    EXPECT_EQ(failingStatement("Q1F"), sent[2]);
+    EXPECT_TRUE(sent[2].ends_with(", Q36F = 4, Q36C = 360, Q37F = 5,Q37C = 370 where ID = 1")) << sent[2];
     std::string fourth = failingStatement("Q72C");
+    EXPECT_EQ(fourth, sent[3]);
     EXPECT_EQ(fourth.rfind("update anketa set Q38F = 6, Q38C = 380, Q39F = 7, Q39C = 390, Q40F = 0, ", 0), 0u) << fourth;
     EXPECT_TRUE(fourth.ends_with(", Q71F = 7, Q71C = 710, Q72F = 0,Q72C = 720 where ID = 1")) << fourth;
 }

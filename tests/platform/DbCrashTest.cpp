@@ -93,6 +93,19 @@ void applyOp(State& s, const Op& op)
     }
 }
 
+// The statement of an update or delete.
+std::string changeText(const Op& op)
+{
+    const Row& r = op.row;
+    if (op.kind == Op::Delete)
+        return "delete from t where ID = " + std::to_string(r.id);
+    std::string set = "V = " + std::to_string(r.id * 1000 + r.version) + ", NAME = 'строка " + std::to_string(r.id)
+                      + "." + std::to_string(r.version) + "'";
+    for (int c = 0; c < 6; ++c)
+        set += ", F" + std::to_string(c) + " = '" + fill(r, c) + "'";
+    return "update t set " + set + " where ID = " + std::to_string(r.id);
+}
+
 void perform(dbtest::Db& db, const Op& op)
 {
     const Row& r = op.row;
@@ -114,18 +127,21 @@ void perform(dbtest::Db& db, const Op& op)
         q.post();
         break;
     }
-    case Op::Update: {
-        std::string set = "V = " + std::to_string(r.id * 1000 + r.version) + ", NAME = 'строка " + std::to_string(r.id)
-                          + "." + std::to_string(r.version) + "'";
-        for (int c = 0; c < 6; ++c)
-            set += ", F" + std::to_string(c) + " = '" + fill(r, c) + "'";
-        db.exec("update t set " + set + " where ID = " + std::to_string(r.id));
-        break;
-    }
+    case Op::Update:
     case Op::Delete:
-        db.exec("delete from t where ID = " + std::to_string(r.id));
+        db.exec(changeText(op));
         break;
     }
+}
+
+// Updates and deletes run as one unit of statements.
+void performUnit(dbtest::Db& db, const std::vector<Op>& ops)
+{
+    std::vector<std::string> texts;
+    for (const Op& op : ops)
+        texts.push_back(changeText(op));
+    plat::DbCommand command(&db.connection);
+    command.executeAll(texts);
 }
 
 const char* g_crashAt = nullptr;
@@ -266,4 +282,112 @@ TEST(DbCrash, AWriterKilledAtRandomMomentsNeverLosesARow)
     }
     // The kills did land in the middle of the work.
     EXPECT_GT(killedMidway, 30);
+}
+
+TEST(DbCrash, AUnitOfStatementsInterruptedAnywhereIsUndoneWhole)
+{
+    // Two rows changed, one of them twice, and a third deleted.
+    const std::vector<Op> unit = {{Op::Update, {1, 1}}, {Op::Update, {2, 3}}, {Op::Delete, {3, 0}}, {Op::Update, {1, 2}}};
+    for (const char* point : {"unit-statement-done", "journal-written", "rows-changed"}) {
+        SCOPED_TRACE(point);
+        dbtest::Db db;
+        db.exec(kCreate);
+        State before;
+        for (int id = 1; id <= 4; ++id) {
+            Op op{Op::Insert, {id, 0}};
+            perform(db, op);
+            applyOp(before, op);
+        }
+        EXPECT_TRUE(killedInChild([&] {
+            g_crashAt = point;
+            plat::dbf::setCrashPointHandler(dieAt);
+            performUnit(db, unit);
+        }));
+        EXPECT_EQ(readState(db), before);
+        EXPECT_FALSE(std::filesystem::exists(db.folder.file("t.dbf-journal")));
+        performUnit(db, unit);
+        for (const Op& op : unit)
+            applyOp(before, op);
+        EXPECT_EQ(readState(db), before);
+    }
+}
+
+TEST(DbCrash, AUnitWriterKilledAtRandomMomentsLeavesEachUnitWholeOrNotDone)
+{
+    dbtest::Db db;
+    db.exec(kCreate);
+    State state;
+    for (int id = 1; id <= 12; ++id) {
+        Op op{Op::Insert, {id, 0}};
+        perform(db, op);
+        applyOp(state, op);
+    }
+    std::mt19937 random(20240313);
+    int nextId = 13;
+    int killedMidway = 0;
+    for (int round = 0; round < 30; ++round) {
+        // Units of two to four updates and deletes, a new row now and then
+        // so that the table does not run empty.
+        std::vector<std::vector<Op>> units;
+        std::vector<State> states{state};
+        State s = state;
+        for (int i = 0; i < 200; ++i) {
+            std::vector<Op> unit;
+            if (s.size() < 4) {
+                unit.push_back({Op::Insert, {nextId++, 0}});
+            } else {
+                int n = 2 + int(random() % 3);
+                for (int k = 0; k < n; ++k) {
+                    Row r = s[random() % s.size()];
+                    Op op = random() % 4 ? Op{Op::Update, {r.id, r.version + 1}} : Op{Op::Delete, r};
+                    State next = s;
+                    applyOp(next, op);
+                    if (next.empty())
+                        continue;
+                    s = next;
+                    unit.push_back(op);
+                }
+            }
+            if (unit.front().kind == Op::Insert)
+                applyOp(s, unit.front());
+            units.push_back(unit);
+            states.push_back(s);
+        }
+        int pipeFd[2];
+        ASSERT_EQ(::pipe(pipeFd), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFd[0]);
+            for (const auto& unit : units) {
+                if (unit.front().kind == Op::Insert)
+                    perform(db, unit.front());
+                else
+                    performUnit(db, unit);
+                char done = 1;
+                if (::write(pipeFd[1], &done, 1) != 1)
+                    ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        ::close(pipeFd[1]);
+        ::usleep(useconds_t(200 + random() % 4000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        size_t completed = 0;
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0)
+            completed += size_t(n);
+        ::close(pipeFd[0]);
+
+        State actual = readState(db);
+        ASSERT_LE(completed, units.size());
+        bool asBefore = actual == states[completed];
+        bool asAfter = completed < units.size() && actual == states[completed + 1];
+        ASSERT_TRUE(asBefore || asAfter) << "round " << round << ": " << completed << " units were done";
+        killedMidway += completed < units.size();
+        state = actual;
+    }
+    EXPECT_GT(killedMidway, 20);
 }

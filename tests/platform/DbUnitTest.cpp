@@ -1,0 +1,198 @@
+// Statements run as one unit (DbCommand::executeAll) and a table held
+// across statements (DbTableLock): the same effect on disk as the
+// statements run one by one, fewer writes, and nobody sees them half done.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DbTestSupport.h"
+#include "platform/dbase/DbfFile.h"
+
+using dbtest::Db;
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+const char* kCreate = "create table t (ID NUMBER, V NUMBER, NAME CHAR(20), D DATE)";
+
+void fillTable(Db& db)
+{
+    db.exec(kCreate);
+    for (int id = 1; id <= 4; ++id)
+        db.exec("insert into t values(" + std::to_string(id) + ", " + std::to_string(id * 10) + ", 'строка "
+                + std::to_string(id) + "', '0" + std::to_string(id) + ".02.2024')");
+}
+
+// The statements one by one as the program used to send them: the error
+// of the first that fails (and its position), or none.
+struct Outcome {
+    int affected = 0;
+    std::optional<size_t> failed;
+    std::string error;
+};
+
+Outcome oneByOne(Db& db, const std::vector<std::string>& statements)
+{
+    Outcome out;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        std::string error = dbtest::errorOf([&] { out.affected += db.exec(statements[i]); });
+        if (!error.empty()) {
+            out.failed = i;
+            out.error = error;
+            break;
+        }
+    }
+    return out;
+}
+
+Outcome asOneUnit(Db& db, const std::vector<std::string>& statements)
+{
+    Outcome out;
+    plat::DbCommand command(&db.connection);
+    size_t failed = 99;
+    out.error = dbtest::errorOf([&] { out.affected = command.executeAll(statements, &failed); });
+    if (!out.error.empty())
+        out.failed = failed;
+    return out;
+}
+
+} // namespace
+
+TEST(DbUnit, StatementsRunAsOneUnitLeaveTheBytesTheyLeaveOneByOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> statements;
+        int failing; // -1: none
+    } cases[] = {
+        {"one row, several statements",
+         {"update t set V = 21 where ID = 2", "update t set NAME = 'два' where ID = 2",
+          "update t set D = '03.04.2024', V = 22 where ID = 2"},
+         -1},
+        {"several rows and a delete",
+         {"update t set V = 11 where ID = 1", "delete from t where ID = 3", "update t set NAME = 'четыре' where ID = 4"},
+         -1},
+        {"a later statement finds what an earlier one wrote",
+         {"update t set ID = 7 where ID = 1", "update t set V = 70 where ID = 7", "update t set NAME = 'нет' where ID = 1"},
+         -1},
+        {"a text condition over rows changed in memory",
+         {"update t set NAME = 'Новое' where ID = 2", "update t set V = 5 where NAME = 'НОВОЕ'",
+          "update t set V = 6 where NAME = 'строка 2'"},
+         -1},
+        {"nothing changes", {"update t set V = 10 where ID = 1", "update t set V = 99 where ID = 42"}, -1},
+        {"a change undone by the next statement",
+         {"update t set V = 11 where ID = 1", "update t set V = 10 where ID = 1"},
+         -1},
+        {"a deleted row is not changed", {"delete from t where ID = 2", "update t set V = 1 where ID = 2"}, -1},
+        {"a missing column stops the unit",
+         {"update t set V = 11 where ID = 1", "update t set NOPE = 1 where ID = 1", "update t set V = 12 where ID = 1"},
+         1},
+        {"a value the column cannot hold",
+         {"update t set V = 11 where ID = 1", "update t set NAME = 'двадцать один знак!!!' where ID = 1"},
+         1},
+        {"a statement that is not understood",
+         {"update t set V = 1 where ID = 1", "update t set V = 2 where ID = 2", "updat t set V = 3"},
+         2},
+        {"a table that is not there", {"update nothere set V = 1 where ID = 1", "update t set V = 2 where ID = 2"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Db old, unit;
+        fillTable(old);
+        dbtest::writeFile(unit.folder.file("t.dbf"), dbtest::readFile(old.folder.file("t.dbf")));
+        // The index of each table is in the lookup cache before the change.
+        ASSERT_EQ(old.rows("select * from t where ID = 2"), unit.rows("select * from t where ID = 2"));
+
+        Outcome expected = oneByOne(old, c.statements);
+        Outcome got = asOneUnit(unit, c.statements);
+        ASSERT_EQ(expected.failed.has_value(), c.failing >= 0) << expected.error;
+        EXPECT_EQ(got.failed, expected.failed);
+        // The same message, but for the folder.
+        auto withoutFolder = [](std::string text, const std::string& folder) {
+            for (size_t at; (at = text.find(folder)) != std::string::npos;)
+                text.erase(at, folder.size());
+            return text;
+        };
+        EXPECT_EQ(withoutFolder(got.error, unit.folder.slash()), withoutFolder(expected.error, old.folder.slash()));
+        if (c.failing < 0) {
+            EXPECT_EQ(got.affected, expected.affected);
+        }
+        EXPECT_EQ(dbtest::readFile(unit.folder.file("t.dbf")), dbtest::readFile(old.folder.file("t.dbf")));
+        EXPECT_FALSE(std::filesystem::exists(unit.folder.file("t.dbf-journal")));
+        for (int id : {1, 2, 3, 4, 7})
+            EXPECT_EQ(unit.rows("select * from t where ID = " + std::to_string(id)),
+                      old.rows("select * from t where ID = " + std::to_string(id)))
+                << "ID " << id;
+    }
+}
+
+TEST(DbUnit, OnlyChangesOfOneTableRunAsAUnit)
+{
+    Db db;
+    fillTable(db);
+    db.exec("create table u (ID NUMBER)");
+    const std::string before = dbtest::readFile(db.folder.file("t.dbf"));
+    plat::DbCommand command(&db.connection);
+    size_t failed = 99;
+    // Another table, and a statement that is not a change of rows: the
+    // statements before are written, the rest not run.
+    EXPECT_NE(dbtest::errorOf([&] {
+                  command.executeAll({"update t set V = 1 where ID = 1", "update u set ID = 2 where ID = 1",
+                                      "update t set V = 3 where ID = 3"},
+                                     &failed);
+              }),
+              "");
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(db.rows("select V from t"), (Rows{{"1"}, {"20"}, {"30"}, {"40"}}));
+    EXPECT_NE(dbtest::errorOf([&] {
+                  command.executeAll({"update t set V = 2 where ID = 2", "insert into t values(5, 50, '', '')"}, &failed);
+              }),
+              "");
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(db.rows("select V from t"), (Rows{{"1"}, {"2"}, {"30"}, {"40"}}));
+    // The same table named otherwise is the same table.
+    EXPECT_EQ(command.executeAll({"update t set V = 3 where ID = 3", "update T.dbf set V = 4 where ID = 4"}), 2);
+    EXPECT_EQ(db.rows("select V from t"), (Rows{{"1"}, {"2"}, {"3"}, {"4"}}));
+    EXPECT_EQ(command.executeAll({}), 0);
+    EXPECT_NE(dbtest::readFile(db.folder.file("t.dbf")), before);
+}
+
+// Another program that reads the table while the unit runs waits for it
+// and sees it whole.
+TEST(DbUnit, AnotherProgramNeverSeesAUnitHalfDone)
+{
+    Db db;
+    fillTable(db);
+    int toParent[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(toParent[0]);
+        static int writeFd = toParent[1];
+        static int statements = 0;
+        plat::dbf::setCrashPointHandler([](const char* point) {
+            // After the second statement: let the other program in, wait.
+            if (std::string(point) == "unit-statement-done" && ++statements == 2) {
+                char c = 1;
+                if (::write(writeFd, &c, 1) != 1)
+                    ::_exit(4);
+                ::usleep(300000);
+            }
+        });
+        plat::DbCommand command(&db.connection);
+        int n = command.executeAll({"update t set V = 11 where ID = 1", "update t set V = 21 where ID = 2",
+                                    "update t set V = 31 where ID = 3"});
+        ::_exit(n == 3 ? 0 : 1);
+    }
+    ::close(toParent[1]);
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    ::close(toParent[0]);
+    // The child is in the middle of the unit now.
+    EXPECT_EQ(db.rows("select V from t"), (Rows{{"11"}, {"21"}, {"31"}, {"40"}}));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
