@@ -38,6 +38,16 @@ int32_t storeDate(const std::string& text, double& field)
     return 1;
 }
 
+// storeDate of the full-year text of value.
+int32_t storeFullDate(double value, double& field)
+{
+    plat::TDateTime day = 0;
+    if (!plat::tryReadBackFullDate(value, day))
+        return 0;
+    field = day;
+    return 1;
+}
+
 } // namespace
 
 // ---- TSNPersonalData ----
@@ -76,6 +86,11 @@ int32_t TSNPersonalData::setBirthDate(std::string text)
     return storeDate(text, m_dtBirthDate);
 }
 
+int32_t TSNPersonalData::setBirthDateValue(double value)
+{
+    return storeFullDate(value, m_dtBirthDate);
+}
+
 double TSNPersonalData::getBirthDate()
 {
     return m_dtBirthDate;
@@ -101,6 +116,11 @@ std::string TSNPersonalData::getSex()
 int32_t TSNPersonalData::setDateOpr(std::string text)
 {
     return storeDate(text, m_dtDateOpr);
+}
+
+int32_t TSNPersonalData::setDateOprValue(double value)
+{
+    return storeFullDate(value, m_dtDateOpr);
 }
 
 double TSNPersonalData::getDateOpr()

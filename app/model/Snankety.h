@@ -34,6 +34,11 @@ public:
     std::string getGD() override;
     int32_t setGD(std::string text) override;
 
+    // As setBirthDate and setDateOpr given plat::fullDateToStr(value),
+    // without making the text (the store's list).
+    int32_t setBirthDateValue(double value);
+    int32_t setDateOprValue(double value);
+
 private:
     int32_t m_nNum = 0;
     std::string m_strFIO;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Definitions.h"
+#include "Snankety.h"
 #include "platform/com/Com.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
@@ -170,10 +171,20 @@ void TSNAnketyBase::ListFill(ISNAnkety* ankety)
     data->setNum(q.fieldByName("NUM").asString());
     data->setFIO(q.fieldByName("FIO").asString());
     // The dates go over as the full-year text the setters read back, so
-    // no settings can move them to another century or day.
-    data->setBirthDate(plat::fullDateToStr(q.fieldByName("BIRTHDATE").asDateTime()));
+    // no settings can move them to another century or day; the program's
+    // own questionnaire takes the day that text reads back as without it.
+    auto* own = dynamic_cast<TSNPersonalData*>(data);
+    const plat::TDateTime birthDate = q.fieldByName("BIRTHDATE").asDateTime();
+    if (own)
+        own->setBirthDateValue(birthDate);
+    else
+        data->setBirthDate(plat::fullDateToStr(birthDate));
     data->setSex(q.fieldByName("SEX").asString());
-    data->setDateOpr(plat::fullDateToStr(q.fieldByName("DATE_OPR").asDateTime()));
+    const plat::TDateTime dateOpr = q.fieldByName("DATE_OPR").asDateTime();
+    if (own)
+        own->setDateOprValue(dateOpr);
+    else
+        data->setDateOpr(plat::fullDateToStr(dateOpr));
     data->setTimeOpr(q.fieldByName("TIME_OPR").asString());
 }
 

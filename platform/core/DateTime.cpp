@@ -545,6 +545,22 @@ std::string fullDateToStr(TDateTime value)
     return formatDateTime(pattern, value);
 }
 
+bool tryReadBackFullDate(TDateTime value, TDateTime& day)
+{
+    // The reader takes a digit separator into a number and skips blanks
+    // around one, so only another separator keeps the day, month and year
+    // apart; the year is written with four digits, so no century is guessed.
+    static const TDateTime first = encodeDate(1, 1, 1);
+    static const TDateTime last = encodeDate(9999, 12, 31);
+    const char separator = formatSettings().dateSeparator;
+    if (value == std::trunc(value) && value >= first && value <= last && separator != ' '
+        && !(separator >= '0' && separator <= '9')) {
+        day = value + 0.0; // -0 is written and read back as day 0
+        return true;
+    }
+    return tryStrToDateTime(fullDateToStr(value), day);
+}
+
 std::string fullDateTimeText(TDateTime value)
 {
     if (value >= 0.0 && value < 1.0)

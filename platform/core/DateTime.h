@@ -73,6 +73,11 @@ std::string dateTimeText(TDateTime value);
 // separator it is "31/05/1950". Reads back as the same day whatever the
 // settings, where the short date may have lost the century.
 std::string fullDateToStr(TDateTime value);
+// What tryStrToDateTime reads back from fullDateToStr(value), without the
+// text where the settings make that plain: a whole day of the years 1 to
+// 9999 reads back as itself (day 0 for -0) when the date separator parts
+// the numbers. false where the text reads as no date or time.
+bool tryReadBackFullDate(TDateTime value, TDateTime& day);
 // Date text without a pattern with the date written by fullDateToStr:
 // from 0.0 up to 1.0 the long time alone (day 0); a whole day the date; a
 // date with a fraction the date, a blank and the long time. Days before

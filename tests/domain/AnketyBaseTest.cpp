@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "RegionalSettings.h"
+#include "ScopedPlatform.h"
 #include "ScriptedMessageBoxes.h"
 #include <cstring>
 #include "Snankety.h"
@@ -586,6 +588,85 @@ TEST_F(AnketyBase, ListFillSetsIdAndPersonalDataOnly)
     EXPECT_EQ(row.getPersonalData()->getDateOpr(), 0.0);
     EXPECT_FALSE(m_base.Next(p));
     EXPECT_FALSE(m_base.Next(p));
+}
+
+// Personal data of a questionnaire made outside the program (a plug-in's
+// own object): the texts its date setters are given.
+class DateTexts : public ISNPersonalData {
+public:
+    int32_t setNum(std::string) override { return 1; }
+    int32_t getNum() override { return 0; }
+    int32_t setFIO(std::string) override { return 1; }
+    std::string getFIO() override { return {}; }
+    int32_t setBirthDate(std::string text) override { return record(text); }
+    double getBirthDate() override { return 0; }
+    int32_t setSex(std::string) override { return 1; }
+    std::string getSex() override { return {}; }
+    int32_t setDateOpr(std::string text) override { return record(text); }
+    double getDateOpr() override { return 0; }
+    int32_t setTimeOpr(std::string) override { return 1; }
+    std::string getTimeOpr() override { return {}; }
+    void Clear() override {}
+    std::string getGD() override { return {}; }
+    int32_t setGD(std::string) override { return 1; }
+    std::vector<std::string> texts;
+
+private:
+    int32_t record(const std::string& text)
+    {
+        texts.push_back(text);
+        return 1;
+    }
+};
+class OtherQuestionnaire : public TSNAnkety {
+public:
+    ISNPersonalData* getPersonalData() override { return &data; }
+    DateTexts data;
+};
+
+// The list hands the dates over as the full-year texts the setters read
+// back: a questionnaire of another kind gets those texts, the program's
+// own the days they read back as, whatever the settings.
+TEST_F(AnketyBase, TheListGivesTheDatesAsTheirFullYearTexts)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    TSNAnkety zero;
+    zero.getPersonalData()->setFIO("Нулев");
+    ASSERT_TRUE(m_base.Insert(&zero));
+
+    const struct {
+        const char* name;
+        plat::FormatSettings settings;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"Russian", plat::formatSettings(), {"01.02.1980", "12.03.2024", "30.12.1899", "30.12.1899"}},
+        {"two-digit year, other separator", testsupport::handMadeFormatSettings(),
+         {"01/02/1980", "12/03/2024", "30/12/1899", "30/12/1899"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedFormatSettings scope(c.settings);
+        OtherQuestionnaire other;
+        ISNAnkety* p = &other;
+        m_base.SelectAll();
+        ASSERT_TRUE(m_base.First(p));
+        ASSERT_TRUE(m_base.Next(p));
+        EXPECT_EQ(other.data.texts, c.texts);
+
+        TSNAnkety own;
+        p = &own;
+        m_base.SelectAll();
+        ASSERT_TRUE(m_base.First(p));
+        EXPECT_EQ(own.getPersonalData()->getBirthDate(), plat::encodeDate(1980, 2, 1));
+        EXPECT_EQ(own.getPersonalData()->getDateOpr(), plat::encodeDate(2024, 3, 12));
+        own.getPersonalData()->setBirthDate("05.05.2005");
+        ASSERT_TRUE(m_base.Next(p));
+        EXPECT_EQ(std::bit_cast<uint64_t>(own.getPersonalData()->getBirthDate()), 0u);
+        EXPECT_EQ(std::bit_cast<uint64_t>(own.getPersonalData()->getDateOpr()), 0u);
+    }
 }
 
 TEST_F(AnketyBase, ZeroSurveyDateIsDayZero)

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "RegionalSettings.h"
 #include "ScopedPlatform.h"
@@ -88,6 +95,56 @@ TEST(FormatSettings, FullYearDateTextReadsBackAsTheSameDay)
     testsupport::ScopedFormatSettings handMade(testsupport::handMadeFormatSettings());
     EXPECT_EQ(dateToStr(days[0]), "31.05.50");
     EXPECT_EQ(fullDateToStr(days[0]), "31/05/1950");
+}
+
+// The day read back from the full-year text without making the text is
+// the day the text reads back as, refusals included: under the regional
+// settings and under separators the reader cannot part numbers by (a
+// blank, a digit) or shares with the time, for whole days inside and
+// outside the years 1 to 9999, -0, days with a time, and values that are
+// no day at all.
+TEST(FormatSettings, DayReadBackFromTheFullYearTextIsTheDayTheTextReadsAs)
+{
+    testsupport::ScopedClock clock(encodeDate(2026, 12, 12));
+    std::vector<std::pair<std::string, FormatSettings>> settings;
+    for (const testsupport::RegionalCase& c : testsupport::regionalCases())
+        settings.emplace_back(c.name, c.settings);
+    auto with = [](const char* shortDate, char date, char time) {
+        FormatSettings s;
+        s.shortDateFormat = shortDate;
+        s.dateSeparator = date;
+        s.timeSeparator = time;
+        return s;
+    };
+    settings.emplace_back("blank", with("dd MM yyyy", ' ', ':'));
+    settings.emplace_back("digit", with("dd1MM1yyyy", '1', ':'));
+    settings.emplace_back("zero byte", with("dd.MM.yyyy", '\0', ':'));
+    settings.emplace_back("time separator", with("d.M.yyyy", '.', '.'));
+    settings.emplace_back("year first, time separator", with("yyyy-MM-dd", '-', '-'));
+    settings.emplace_back("letter", with("MMAddAyyyy", 'A', ':'));
+
+    const TDateTime first = encodeDate(1, 1, 1), last = encodeDate(9999, 12, 31);
+    std::vector<TDateTime> values = {first, last, first - 1, last + 1, first - 0.5, last + 0.9999,
+                                     0.0, -0.0, 1.0, -1.0, 0.25, -1.25, 45000.5, 45000.9999999999,
+                                     -0.0000000001, 1e-300, 3e6, -7e5, 1e15, -1e15, 1e300, -1e300,
+                                     9007199254740992.0, std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity(),
+                                     std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937 random(14);
+    std::uniform_int_distribution<int> anyDay(int(first) - 1000, int(last) + 1000);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(anyDay(random));
+    for (const auto& [name, s] : settings) {
+        SCOPED_TRACE(name);
+        testsupport::ScopedFormatSettings scope(s);
+        for (TDateTime value : values) {
+            SCOPED_TRACE(value);
+            TDateTime expected = 12345.0, day = 12345.0;
+            const bool read = tryStrToDateTime(fullDateToStr(value), expected);
+            ASSERT_EQ(tryReadBackFullDate(value, day), read);
+            ASSERT_EQ(std::bit_cast<uint64_t>(day), std::bit_cast<uint64_t>(expected));
+        }
+    }
 }
 
 } // namespace
