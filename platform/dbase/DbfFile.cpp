@@ -242,6 +242,44 @@ std::string decodeChar(std::string_view raw, const TextEncoding& encoding)
     return ascii ? std::string(raw) : encoding.decode(raw);
 }
 
+namespace {
+
+// The forms this engine writes for whole numbers and short fractions: an
+// optional minus, then at most 15 digits with one decimal point (or comma)
+// between them. The digits make a whole number below 2^53 and the power of
+// ten is exact, so the one division rounds as the full conversion does and
+// gives the same double bit for bit. Anything else: false.
+bool decodeShortDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == '-';
+    p += negative;
+    uint64_t digits = 0;
+    int count = 0;
+    int point = -1; // digits before the decimal point, once passed
+    for (; p < end; ++p) {
+        const unsigned d = unsigned(uint8_t(*p)) - '0';
+        if (d < 10) {
+            digits = digits * 10 + d;
+            ++count;
+        } else if ((*p == '.' || *p == ',') && point < 0 && count > 0) {
+            point = count;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15 || point == count)
+        return false;
+    double v = double(digits);
+    if (point >= 0)
+        v /= kPowersOfTen[count - point];
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 bool decodeNumber(std::string_view raw, double& value, const Context& ctx)
 {
     size_t b = 0, e = raw.size();
@@ -259,6 +297,8 @@ bool decodeNumber(std::string_view raw, double& value, const Context& ctx)
         --e;
     if (b == e)
         return false;
+    if (decodeShortDecimal(raw.data() + b, raw.data() + e, value))
+        return true;
     // Writers such as GDAL fill an empty number with asterisks.
     if (std::all_of(raw.begin() + b, raw.begin() + e, [](char c) { return c == '*'; }))
         return false;
