@@ -191,12 +191,17 @@ void BM_ListFillOgr2ogrCsv(benchmark::State& state)
 }
 BENCHMARK(BM_ListFillOgr2ogrCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Loads one after another, as the editor makes them once the list has
+// been shown (its pass leaves the ID index ready; the first Load on a
+// table new to the process is FirstLoadAfterList's).
 void BM_Load(benchmark::State& state)
 {
     Database& db = database();
     std::mt19937 random(1);
     TSNAnkety a;
     ISNAnkety* p = &a;
+    if (!db.base.Load(1, p))
+        state.SkipWithError("questionnaire not found");
     timeEach(state, [&] {
         if (!db.base.Load(1 + int(random() % unsigned(db.rows)), p))
             state.SkipWithError("questionnaire not found");
