@@ -1361,26 +1361,6 @@ bool DbQuery::bof() const
 
 int DbQuery::fieldCount() const { return int(m_impl->columns.size()); }
 
-namespace {
-
-// Whether a name in any letter case is that upper-case key (ASCII letters
-// only; other names go through the index).
-bool sameAsciiKey(const std::string& key, std::string_view name)
-{
-    if (key.size() != name.size())
-        return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        if (c != key[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 DbField DbQuery::fieldByName(std::string_view name)
 {
     Impl& q = *m_impl;
@@ -1392,11 +1372,11 @@ DbField DbQuery::fieldByName(std::string_view name)
     // the last one found are tried before the name index.
     bool newRow = q.cur != q.lastFieldRow;
     q.lastFieldRow = q.cur;
+    dbf::ShortKey key;
+    const bool packed = dbf::ShortKey::pack(name, key);
     auto named = [&](int i) {
-        if (i < 0 || i >= int(q.columns.size()))
-            return false;
-        size_t column = size_t(q.columns[size_t(i)]);
-        return q.layout->primaryName[column] && sameAsciiKey(q.layout->fields[column].key, name);
+        return packed && i >= 0 && i < int(q.columns.size())
+            && q.layout->shortKeys[size_t(q.columns[size_t(i)])] == key;
     };
     auto found = [&](int i) {
         q.lastField = i;

@@ -162,13 +162,31 @@ std::string_view nameKey(std::string_view name, char (&buffer)[32], std::string&
     return std::string_view(buffer, name.size());
 }
 
+bool ShortKey::pack(std::string_view name, ShortKey& key)
+{
+    if (name.size() > 15)
+        return false;
+    unsigned char bytes[16] = {};
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = uint8_t(name[i]);
+        if (c >= 0x80)
+            return false;
+        bytes[i] = c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
+    }
+    bytes[15] = uint8_t(name.size());
+    std::memcpy(&key.low, bytes, 8);
+    std::memcpy(&key.high, bytes + 8, 8);
+    return true;
+}
+
 void Layout::indexNames()
 {
     auto index = std::make_shared<NameIndex>();
     index->reserve(fields.size());
-    primaryName.assign(fields.size(), 0);
+    shortKeys.assign(fields.size(), ShortKey{});
     for (size_t i = 0; i < fields.size(); ++i)
-        primaryName[i] = index->emplace(fields[i].key, int(i)).second; // the first of two equal names wins
+        if (index->emplace(fields[i].key, int(i)).second) // the first of two equal names wins
+            ShortKey::pack(fields[i].key, shortKeys[i]);
     names = std::move(index);
 }
 

@@ -56,6 +56,17 @@ struct NameHash {
 };
 using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
 
+// An upper-case ASCII name of up to 15 characters packed with its length
+// into 16 bytes, so that a name given in any letter case is compared with
+// a column's in two word comparisons.
+struct ShortKey {
+    uint64_t low = ~0ull; // the default is no name's: it equals no packed name
+    uint64_t high = ~0ull;
+    bool operator==(const ShortKey&) const = default;
+    // false for a longer or non-ASCII name.
+    static bool pack(std::string_view name, ShortKey& key);
+};
+
 struct Layout {
     uint8_t version = 0x03;
     uint8_t languageDriver = kLanguageDriver1251;
@@ -66,7 +77,9 @@ struct Layout {
     uint32_t recordLength = 0;
     std::vector<Field> fields;
     std::shared_ptr<const NameIndex> names; // of fields (made by indexNames)
-    std::vector<uint8_t> primaryName;       // field i is the one its name finds
+    // Field i's name packed, where its name finds field i (the first of
+    // two equal names) and packs; otherwise a key no name packs to.
+    std::vector<ShortKey> shortKeys;
 
     int findField(std::string_view name) const; // -1 when none; any letter case
     void indexNames();
