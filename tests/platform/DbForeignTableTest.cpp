@@ -383,3 +383,70 @@ TEST(DbForeignTable, ATwiceNamedColumnIsReadAsItsFirstOnEveryRowOfAPass)
                                                   byFirst[2], "3", "three", "x3"}));
     }
 }
+
+TEST(DbForeignTable, NamesAreMatchedIgnoringTheCaseOfLettersOnly)
+{
+    // Marks one case step away from letters ('@' and '`', '[' and '{')
+    // are not letters: their columns stay apart.
+    dbtest::Db db;
+    std::vector<Column> columns = {{"ID", 'N', 9, 0},   {"AZ@", 'C', 5, 0}, {"az`", 'C', 5, 0},
+                                   {"[Q]", 'C', 5, 0},  {"{q}", 'C', 5, 0}, {"LONGNAMEXY", 'C', 5, 0},
+                                   {"Q1_z", 'C', 5, 0}};
+    dbtest::writeFile(db.folder.file("t.dbf"),
+                      dbfImage(columns, {{"1", "at", "grave", "brack", "brace", "long", "q1z"}}));
+    const std::pair<const char*, const char*> reads[] = {{"id", "1"},          {"az@", "at"},   {"AZ`", "grave"},
+                                                         {"[q]", "brack"},     {"{Q}", "brace"}, {"longNameXy", "long"},
+                                                         {"q1_Z", "q1z"}};
+    // In table order, backwards and every other one: each name finds its
+    // own column wherever the last one found was.
+    std::vector<size_t> orders[] = {{0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}, {1, 3, 5, 0, 2, 4, 6}};
+    for (const auto& order : orders) {
+        plat::DbQuery q(&db.connection);
+        q.setSql("select * from t");
+        q.open();
+        for (size_t i : order)
+            EXPECT_EQ(q.fieldByName(reads[i].first).asString(), reads[i].second) << reads[i].first;
+        for (const char* missing : {"AZ", "AZ@@", "Q1_", "`Q`", "LONGNAMEXYZ", "ИД"})
+            EXPECT_THROW(q.fieldByName(missing), plat::DbError) << missing;
+    }
+}
+
+TEST(DbForeignTable, PackedNamesAreEqualExactlyWhenTheirUpperCaseIs)
+{
+    using plat::dbf::ShortKey;
+    auto upper = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        return s;
+    };
+    auto pack = [](const std::string& s) {
+        ShortKey k;
+        EXPECT_TRUE(ShortKey::pack(s, k)) << s;
+        return k;
+    };
+    // Every pair of ASCII characters, alone and at both ends of a longer name.
+    for (int c = 0; c < 128; ++c)
+        for (int d = 0; d < 128; ++d)
+            for (const std::string& around : {std::string(), std::string("x1_Y"), std::string(9, 'k')}) {
+                std::string a = std::string(1, char(c)) + around + char(d);
+                std::string b = std::string(1, char(d)) + around + char(c);
+                ASSERT_EQ(pack(a) == pack(b), upper(a) == upper(b)) << c << " " << d;
+            }
+    // Each position of the longest packed names, and names of other lengths.
+    const std::string name = "abcdefghijklmno";
+    for (size_t n = 0; n <= name.size(); ++n)
+        for (size_t i = 0; i < n; ++i) {
+            std::string other = upper(name.substr(0, n));
+            EXPECT_TRUE(pack(name.substr(0, n)) == pack(other));
+            other[i] = '?';
+            EXPECT_FALSE(pack(name.substr(0, n)) == pack(other)) << n << " " << i;
+        }
+    for (size_t n = 0; n < name.size(); ++n)
+        EXPECT_FALSE(pack(name.substr(0, n)) == pack(name.substr(0, n) + '\0')) << n;
+    ShortKey k;
+    EXPECT_FALSE(ShortKey::pack(std::string(16, 'A'), k));
+    EXPECT_FALSE(ShortKey::pack("ИД", k));
+    EXPECT_FALSE(ShortKey::pack("A\x80", k));
+    EXPECT_FALSE(ShortKey{} == pack(""));
+}
