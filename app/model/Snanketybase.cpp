@@ -268,6 +268,10 @@ bool TSNAnketyBase::Insert(ISNAnkety* ankety)
 {
     plat::DbQuery& q = *m_pQuery;
     q.close();
+    // The largest ID is read and the row appended under one hold of the
+    // table: nobody can take the ID in between, and the statements need no
+    // lock and header read of their own.
+    plat::DbTableLock hold(m_pConnection.get(), m_strTable);
     q.setSql("select max(ID) from " + tableInSql());
     q.open();
     // The next ID must exist: after a row with the largest integer (a

@@ -391,3 +391,29 @@ TEST(DbCrash, AUnitWriterKilledAtRandomMomentsLeavesEachUnitWholeOrNotDone)
     }
     EXPECT_GT(killedMidway, 20);
 }
+
+TEST(DbCrash, AnAppendUnderAHeldTableInterruptedLeavesTheTableAsItWas)
+{
+    dbtest::Db db;
+    db.exec(kCreate);
+    State before;
+    for (int id = 1; id <= 3; ++id) {
+        Op op{Op::Insert, {id, 0}};
+        perform(db, op);
+        applyOp(before, op);
+    }
+    const Op append{Op::Append, {4, 0}};
+    EXPECT_TRUE(killedInChild([&] {
+        g_crashAt = "row-appended";
+        plat::dbf::setCrashPointHandler(dieAt);
+        plat::DbTableLock hold(&db.connection, "t");
+        perform(db, append);
+    }));
+    EXPECT_EQ(readState(db), before);
+    {
+        plat::DbTableLock hold(&db.connection, "t");
+        perform(db, append);
+    }
+    applyOp(before, append);
+    EXPECT_EQ(readState(db), before);
+}

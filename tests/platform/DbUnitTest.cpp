@@ -196,3 +196,114 @@ TEST(DbUnit, AnotherProgramNeverSeesAUnitHalfDone)
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// ---- a table held across statements -------------------------------------------
+
+TEST(DbTableLock, StatementsOfTheHoldingConnectionWorkAsWithoutIt)
+{
+    Db db;
+    fillTable(db);
+    db.exec("create table u (ID NUMBER)");
+    plat::DbQuery q(&db.connection);
+    {
+        plat::DbTableLock hold(&db.connection, "t");
+        // The largest ID, then a row appended as the store's insert does.
+        q.setSql("select max(ID) from t");
+        q.open();
+        EXPECT_EQ(q.field(0).asInteger(), 4);
+        q.setSql("select * from t");
+        q.open();
+        q.append();
+        q.fieldByName("ID").setAsInteger(5);
+        q.fieldByName("V").setAsInteger(50);
+        q.fieldByName("NAME").setAsString("строка 5");
+        q.post();
+        q.setSql("select max(ID) from t");
+        q.open();
+        EXPECT_EQ(q.field(0).asInteger(), 5);
+        // Changes and lookups see each other.
+        EXPECT_EQ(db.exec("update t set V = 51 where ID = 5"), 1);
+        EXPECT_EQ(db.exec("delete from t where ID = 1"), 1);
+        EXPECT_EQ(db.exec("insert into t values(6, 60, '', '')"), 1);
+        plat::DbCommand command(&db.connection);
+        EXPECT_EQ(command.executeAll({"update t set V = 21 where ID = 2", "update t set V = 22 where ID = 2"}), 2);
+        EXPECT_EQ(db.rows("select V from t where ID = 5"), (Rows{{"51"}}));
+        // Other tables are reached as ever; the held one cannot be dropped.
+        EXPECT_EQ(db.exec("insert into u values(1)"), 1);
+        EXPECT_NE(dbtest::errorOf([&] { db.exec("drop table t"); }), "");
+        // One hold per connection.
+        EXPECT_NE(dbtest::errorOf([&] { plat::DbTableLock again(&db.connection, "u"); }), "");
+        q.setSql("select * from t");
+        q.open();
+    }
+    // A result opened during the hold reads on after it.
+    int rows = 0;
+    for (q.first(); !q.eof(); q.next())
+        ++rows;
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(db.rows("select V from t"), (Rows{{"22"}, {"30"}, {"40"}, {"51"}, {"60"}}));
+    EXPECT_EQ(db.rows("select ID from t"), (Rows{{"2"}, {"3"}, {"4"}, {"5"}, {"6"}}));
+    EXPECT_EQ(db.rows("select * from u"), (Rows{{"1"}}));
+    // The lock is given back: another program writes the table.
+    EXPECT_TRUE(dbtest::inOtherProcess([&] {
+        plat::DbConnection c(dbtest::connectionText(db.folder.slash()));
+        plat::DbCommand command(&c);
+        command.setCommandText("update t set V = 7 where ID = 6");
+        return command.execute() == 1;
+    }));
+    EXPECT_EQ(db.rows("select V from t where ID = 6"), (Rows{{"7"}}));
+    // A table that is not there is not held.
+    EXPECT_THROW(plat::DbTableLock(&db.connection, "nothere"), plat::DbFileError);
+    plat::DbTableLock hold(&db.connection, "u");
+}
+
+// What another program wrote before the hold is seen in it; while the
+// table is held, another program waits and then sees every statement of
+// the hold done.
+TEST(DbTableLock, AnotherProgramWaitsForTheHoldAndSeesItWhole)
+{
+    Db db;
+    fillTable(db);
+    ASSERT_EQ(db.rows("select max(ID) from t"), (Rows{{"4"}}));
+    ASSERT_TRUE(dbtest::inOtherProcess([&] {
+        plat::DbConnection c(dbtest::connectionText(db.folder.slash()));
+        plat::DbCommand command(&c);
+        command.setCommandText("insert into t values(9, 90, '', '')");
+        return command.execute() == 1;
+    }));
+    int toParent[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(toParent[0]);
+        bool ok = false;
+        try {
+            plat::DbTableLock hold(&db.connection, "t");
+            plat::DbQuery q(&db.connection);
+            q.setSql("select max(ID) from t");
+            q.open();
+            int next = q.field(0).asInteger() + 1;
+            q.setSql("select * from t");
+            q.open();
+            q.append();
+            q.fieldByName("ID").setAsInteger(next);
+            q.post();
+            char c = 1;
+            if (::write(toParent[1], &c, 1) != 1)
+                ::_exit(4);
+            ::usleep(300000);
+            ok = db.exec("update t set V = 100 where ID = " + std::to_string(next)) == 1;
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(toParent[1]);
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    ::close(toParent[0]);
+    // The child has appended and holds the table: this read waits for it.
+    EXPECT_EQ(db.rows("select V from t where ID = 10"), (Rows{{"100"}}));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
