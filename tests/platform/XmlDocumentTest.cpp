@@ -409,3 +409,104 @@ TEST_F(XmlDocumentTest, OnlyRegularFilesOfBoundedSizeAreRead)
         }
     }
 }
+
+// The well-formedness check answers each document as the conforming
+// parser does, with the same explanation: what it refuses and the reason
+// given in the detail, what it lets through.
+TEST_F(XmlDocumentTest, TheConformanceCheckRefusesWithTheParsersReasonAndPassesWellFormedText)
+{
+    auto nested = [](int depth, const std::string& inner = std::string()) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<e>";
+        text += inner;
+        for (int i = 0; i < depth; ++i)
+            text += "</e>";
+        return text;
+    };
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n<lolz>&lol9;</lolz>";
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string detail;   // empty: read
+    };
+    const Case cases[] = {
+        {"unclosed tag", "<?xml version=\"1.0\"?>\n<MAIN><a></MAIN>", "Start-end tags mismatch at line 2, column 12."},
+        {"undefined entity", "<MAIN>&nbsp;</MAIN>", "Entity 'nbsp' not defined at line 1, column 13."},
+        {"undefined entity in an attribute", "<MAIN x=\"&nbsp;\"/>", "Entity 'nbsp' not defined at line 1, column 16."},
+        {"internal entity", "<!DOCTYPE MAIN [<!ENTITY e \"x\">]><MAIN>&e;</MAIN>", "it refers to the entity '&e;', which this program does not expand."},
+        {"internal entity in an attribute", "<!DOCTYPE MAIN [<!ENTITY e \"x\">]><MAIN a=\"&e;\"/>", "it refers to the entity '&e;', which this program does not expand."},
+        {"entity naming another", "<!DOCTYPE MAIN [<!ENTITY b \"y\"><!ENTITY a \"&b;\">]><MAIN>&a;</MAIN>", "it refers to the entity '&a;', which this program does not expand."},
+        {"recursive entity", "<!DOCTYPE MAIN [<!ENTITY e \"&e;\">]><MAIN>&e;</MAIN>", "Detected an entity reference loop at line 1, column 45."},
+        {"external entity", "<!DOCTYPE MAIN [<!ENTITY e SYSTEM \"/etc/hostname\">]><MAIN>&e;</MAIN>", "it refers to the entity '&e;', which this program does not expand."},
+        {"external document type", "<!DOCTYPE MAIN SYSTEM \"/etc/hostname\"><MAIN>&e;</MAIN>", "it refers to the entity '&e;', which this program does not expand."},
+        {"billion laughs", laughs, "Detected an entity reference loop at line 14, column 13."},
+        {"depth 256", nested(256), ""},
+        {"depth 257", nested(257), ""},
+        {"depth 258", nested(258), "Excessive depth in document: 256 use XML_PARSE_HUGE option at line 1, column 772."},
+        {"depth 300", nested(300), "Excessive depth in document: 256 use XML_PARSE_HUGE option at line 1, column 772."},
+        {"duplicate attribute", "<MAIN a=\"1\" b=\"2\" a=\"3\"/>", "Attribute a redefined at line 1, column 24."},
+        {"raw control character", "<MAIN>\x01</MAIN>", "PCDATA invalid Char value 1 at line 1, column 7."},
+        {"control character reference", "<MAIN>&#x1F;</MAIN>", "xmlParseCharRef: invalid xmlChar value 31 at line 1, column 13."},
+        {"U+FFFF", "<MAIN>\xEF\xBF\xBF</MAIN>", "PCDATA invalid Char value 65535 at line 1, column 7."},
+        {"NUL", std::string("<MAIN>a\0b</MAIN>", 15), "Start-end tags mismatch at line 1, column 8."},
+        {"character not allowed in a name", "<MAIN><\xC2\xB7" "a/></MAIN>", "StartTag: invalid element name at line 1, column 8."},
+        {"namespace prefix not declared", "<MAIN><p:a/></MAIN>", ""},
+        {"comment ending in a dash", "<MAIN><!-- a ---></MAIN>", "Premature end of data in tag MAIN line 1 at line 1, column 25."},
+        {"text before the declaration", " <?xml version=\"1.0\"?><MAIN/>", "XML declaration allowed only at the start of the document at line 1, column 7."},
+        {"version 1.1", "<?xml version=\"1.1\"?><MAIN/>", ""},
+        {"version 2.0", "<?xml version=\"2.0\"?><MAIN/>", "Unsupported version '2.0' at line 1, column 20."},
+        {"standalone with an undeclared entity", "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE MAIN SYSTEM \"x.dtd\"><MAIN>&e;</MAIN>", "Entity 'e' not defined at line 1, column 78."},
+        {"a byte-order mark inside", "\xEF\xBB\xBF<MAIN/>", ""},
+        {"UCS-4 looking text", std::string("\0\0\0<\0\0\0a\0\0\0/\0\0\0>", 16), "it holds no root element."},
+        {"UTF-16 looking text", std::string("<\0a\0/\0>\0", 8), "Could not determine tag type at line 1, column 2."},
+        {"CDATA end in text", "<MAIN>]]></MAIN>", "Sequence ']]>' not allowed in content at line 1, column 7."},
+        {"visit", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<MAIN>\n <FORMAT_GUID>[GenGUID]</FORMAT_GUID>\n"
+                  " <DATAMAIN><DOCUMENTS><DOC_Patient><Patient><Surname>Иванов</Surname></Patient></DOC_Patient>"
+                  "</DOCUMENTS></DATAMAIN>\n</MAIN>\n", ""},
+        {"no declaration", "<MAIN a=\"&lt;&#x41;&amp;\">&gt;&#1103;<![CDATA[&e;]]><!--c--><?pi x?></MAIN>", ""},
+        {"document type without entities", "<!DOCTYPE MAIN [<!ELEMENT MAIN ANY><!ATTLIST MAIN a CDATA \"d\">]><MAIN/>", ""},
+        {"declared entity not used", "<!DOCTYPE MAIN [<!ENTITY e \"x\">]><MAIN>&amp;</MAIN>", ""},
+        {"namespaces", "<MAIN xmlns:p=\"urn:x\"><p:a p:b=\"1\"/></MAIN>", ""},
+        {"supplementary characters", "<MAIN>\xF0\x9F\x98\x80&#x10FFFF;</MAIN>", ""},
+        {"whitespace and misc around the root", "\n<!--a-->\n<?pi?>\n<MAIN/>\n<!--b-->\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlDocument doc;
+        std::string detail;
+        try {
+            doc.loadFromText(c.text);
+        } catch (const XmlError& e) {
+            detail = e.what();
+        }
+        EXPECT_EQ(detail, c.detail.empty() ? std::string() : "The XML text is not well-formed XML: " + c.detail);
+        EXPECT_EQ(doc.isActive(), c.detail.empty());
+    }
+
+    // Bytes that are no text of the encoding are refused before the check.
+    XmlDocument doc;
+    try {
+        doc.loadFromText("<MAIN>\xC8\xE2</MAIN>");
+        ADD_FAILURE() << "read";
+    } catch (const XmlError& e) {
+        EXPECT_STREQ(e.what(), "The XML text is not valid UTF-8.");
+    }
+    write("v.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MAIN>\xC8\xE2</MAIN>");
+    try {
+        doc.load(path("v.xml"));
+        ADD_FAILURE() << "read";
+    } catch (const XmlError& e) {
+        EXPECT_EQ(std::string(e.what()), "The XML file '" + path("v.xml") + "' cannot be read: byte 44 is not UTF-8 text "
+                                         "(the encoding it declares).");
+    }
+    EXPECT_FALSE(doc.isActive());
+}
