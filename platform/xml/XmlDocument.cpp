@@ -322,6 +322,95 @@ const xmlNode* entityReference(const xmlNode* node)
     return nullptr;
 }
 
+// The conforming parser run over a text without building its tree, for
+// the common case of a well-formed document without a document type: the
+// same parser and options as the full check below, which is asked
+// whenever this pass has any doubt (an error, a document type, an entity
+// reference handed on), so that refusals and their reasons come from the
+// full check alone. Its context is kept for the next document of the
+// thread (a batch of files is read one after another).
+class QuickConformanceCheck {
+public:
+    QuickConformanceCheck(const QuickConformanceCheck&) = delete;
+    QuickConformanceCheck& operator=(const QuickConformanceCheck&) = delete;
+
+    static bool passes(std::string_view utf8, int options)
+    {
+        thread_local QuickConformanceCheck check;
+        return check.run(utf8, options);
+    }
+
+private:
+    QuickConformanceCheck() = default;
+    ~QuickConformanceCheck() { drop(); }
+
+    // Names of every document parsed go into the context's dictionary; a
+    // context whose dictionary grew past this is made anew.
+    static constexpr int DictionaryLimit = 4096;
+
+    static void doubt(void* context)
+    {
+        auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+        static_cast<QuickConformanceCheck*>(ctxt->_private)->m_doubt = true;
+        xmlStopParser(ctxt);
+    }
+    static void onSubset(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { doubt(context); }
+    static void onReference(void* context, const xmlChar*) { doubt(context); }
+
+    // A text the parser reads as UTF-8 by its first bytes alone (an XML
+    // declaration, or an element's start), which needs no conversion:
+    // the text is UTF-8 already. Any other start is read through the
+    // parser's UTF-8 decoder, as the full check reads it.
+    static bool opensPlainly(std::string_view utf8)
+    {
+        if (utf8.size() < 6 || utf8[0] != '<')
+            return false;
+        const char c = utf8[1];
+        return (utf8.substr(0, 5) == "<?xml" && isBlank(utf8[5])) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+            || c == '_';
+    }
+
+    void drop()
+    {
+        if (m_context)
+            xmlFreeParserCtxt(m_context);
+        m_context = nullptr;
+    }
+
+    bool run(std::string_view utf8, int options)
+    {
+        if (m_context && xmlDictSize(m_context->dict) > DictionaryLimit)
+            drop();
+        if (!m_context) {
+            m_context = xmlNewParserCtxt();
+            if (!m_context)
+                return false;
+            // Nothing is built and nothing is reported: the parser's own
+            // checks are all that runs.
+            xmlSAXHandler handler;
+            std::memset(&handler, 0, sizeof handler);
+            handler.initialized = XML_SAX2_MAGIC;
+            handler.internalSubset = onSubset;
+            handler.externalSubset = onSubset;
+            handler.reference = onReference;
+            *m_context->sax = handler;
+            m_context->_private = this;
+        }
+        m_doubt = false;
+        xmlCtxtReadMemory(m_context, utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                          opensPlainly(utf8) ? nullptr : "UTF-8", options);
+        const bool wellFormed = m_context->wellFormed && !m_doubt;
+        // A context stopped or failed in the middle of a document is not
+        // used again.
+        if (!wellFormed)
+            drop();
+        return wellFormed;
+    }
+
+    xmlParserCtxtPtr m_context = nullptr;
+    bool m_doubt = false;
+};
+
 // What makes the UTF-8 text not well-formed XML 1.0 in a conforming
 // parser (libxml2, no network, no external entities, nothing
 // substituted); empty for a well-formed document.
@@ -330,10 +419,12 @@ std::string conformanceProblem(std::string_view utf8)
     initialiseConformanceParser();
     if (utf8.size() > static_cast<size_t>(INT32_MAX))
         return "it is too large";
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
+    if (QuickConformanceCheck::passes(utf8, options))
+        return {};
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context)
         throw std::bad_alloc();
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
     xmlDocPtr doc = xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", options);
     std::string problem;
     if (!doc || !context->wellFormed) {
