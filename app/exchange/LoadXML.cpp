@@ -55,41 +55,69 @@ std::string characters(const std::string& text, size_t first, size_t count)
 
 // A walk down a visit file: named steps take the first child element of a
 // name (a missing one reads as empty), positional steps the first child
-// node, which must be an element.
+// node, which must be an element. The path a failure names is the names
+// from the walk's start (told as its prefix and name) down to the step;
+// it is put together only when a failure names it.
 class Step {
 public:
-    Step(pugi::xml_node node, std::string where, const std::string& source)
-        : m_node(node), m_where(std::move(where)), m_source(source)
+    Step(pugi::xml_node node, const char* prefix, const std::string& source)
+        : m_node(node), m_start(node), m_prefix(prefix), m_source(source)
     {
+        if (!node)
+            m_missing = prefix;
     }
 
     Step child(const char* name) const
     {
-        return Step(m_node ? plat::childElement(m_node, name) : pugi::xml_node(), m_where + "/" + name, m_source);
+        const pugi::xml_node next = m_node ? plat::childElement(m_node, name) : pugi::xml_node();
+        return next ? Step(*this, next) : Step(*this, where() + "/" + name);
     }
 
     Step first() const
     {
         const pugi::xml_node next = plat::firstChildNode(m_node);
         if (!m_node)
-            fail("the element " + m_where + " is missing");
+            fail("the element " + where() + " is missing");
         if (!next || next.type() != pugi::node_element)
-            fail("the element " + m_where + " has no child element");
-        return Step(next, m_where + "/" + next.name(), m_source);
+            fail("the element " + where() + " has no child element");
+        return Step(*this, next);
     }
 
     std::string text(const char* name) const
     {
         try {
-            return plat::nodeText(child(name).m_node);
+            return plat::nodeText(m_node ? plat::childElement(m_node, name) : pugi::xml_node());
         } catch (const plat::XmlError&) {
-            fail("the element " + m_where + "/" + name + " holds elements where a text is expected");
+            fail("the element " + where() + "/" + name + " holds elements where a text is expected");
         }
     }
 
     pugi::xml_node node() const { return m_node; }
 
 private:
+    // A step to a child element of the step's node.
+    Step(const Step& from, pugi::xml_node node)
+        : m_node(node), m_start(from.m_start), m_prefix(from.m_prefix), m_source(from.m_source)
+    {
+    }
+    // A step to an element that is not there.
+    Step(const Step& from, std::string missing)
+        : m_start(from.m_start), m_prefix(from.m_prefix), m_missing(std::move(missing)), m_source(from.m_source)
+    {
+    }
+
+    std::string where() const
+    {
+        if (!m_node)
+            return m_missing;
+        std::string path = m_node.name();
+        for (pugi::xml_node n = m_node; n != m_start; ) {
+            n = n.parent();
+            path = std::string(n.name()) + "/" + path;
+        }
+        return m_prefix + path;
+    }
+
     [[noreturn]] void fail(const std::string& what) const
     {
         throw plat::XmlError("XML-файл «" + m_source + "» не является файлом визита: в нём нет ожидаемых элементов. "
@@ -99,7 +127,9 @@ private:
     }
 
     pugi::xml_node m_node;
-    std::string m_where;
+    pugi::xml_node m_start;
+    const char* m_prefix;
+    std::string m_missing;
     const std::string& m_source;
 };
 
@@ -139,7 +169,7 @@ std::string RebuildXMLDate(const std::string& text)
 void ReadXMLAnkety(const plat::XmlDocument& document, ISNAnkety* ankety, const std::string& source)
 {
     const pugi::xml_node rootNode = document.documentElement();
-    const Step root(rootNode, rootNode.name(), source);
+    const Step root(rootNode, "", source);
     const Step visit = root.child("DATAMAIN").first();
     const Step patient = visit.first().first();
 
@@ -164,7 +194,7 @@ void ReadXMLAnkety(const plat::XmlDocument& document, ISNAnkety* ankety, const s
     for (pugi::xml_node entry : indices.node().children()) {
         if (entry.type() != pugi::node_element)
             continue;
-        const Step index(entry, "DOC_HealthStateIndices/" + std::string(entry.name()), source);
+        const Step index(entry, "DOC_HealthStateIndices/", source);
         const std::string code = index.text("HealthIndex");
         if (code == IndexHeight)
             antropometry->setHeight(index.text("RiskFactorValue"));

@@ -486,7 +486,7 @@ pugi::xml_node XmlDocument::documentElement() const
     return m_doc.document_element();
 }
 
-void XmlDocument::parse(std::string_view utf8, const std::string& source, const std::string& operatorSource)
+void XmlDocument::parse(std::string_view utf8, const std::string* path)
 {
     const pugi::xml_parse_result result =
         m_doc.load_buffer(utf8.data(), utf8.size(), ParseOptions, pugi::encoding_utf8);
@@ -511,6 +511,8 @@ void XmlDocument::parse(std::string_view utf8, const std::string& source, const 
         problem = conformanceProblem(utf8);
     if (!problem.empty()) {
         clear();
+        const std::string source = path ? "The XML file '" + displayPath(*path) + "'" : std::string("The XML text");
+        const std::string operatorSource = path ? "XML-файл «" + displayPath(*path) + "»" : std::string("XML-текст");
         throw XmlError(operatorSource + " повреждён или не является XML-документом. Подробности записаны в файл "
                            "Error.log.",
                        source + " is not well-formed XML: " + problem + ".");
@@ -522,29 +524,32 @@ void XmlDocument::loadFromText(std::string_view utf8)
     clear();
     if (!isValidUtf8(utf8))
         throw XmlError("XML-текст повреждён: он не в кодировке UTF-8.", "The XML text is not valid UTF-8.");
-    parse(utf8, "The XML text", "XML-текст");
+    parse(utf8, nullptr);
 }
 
 void XmlDocument::load(const std::string& path)
 {
     clear();
-    const std::string shown = displayPath(path);
-    const std::string where = "The XML file '" + shown + "'";
-    const std::string file = "XML-файл «" + shown + "»";
+    // The names a refusal gives, made only for one.
+    auto shown = [&] { return displayPath(path); };
+    auto where = [&] { return "The XML file '" + shown() + "'"; };
+    auto file = [&] { return "XML-файл «" + shown() + "»"; };
     std::string bytes;
     switch (readWholeFile(path, bytes)) {
     case ReadResult::Ok: break;
-    case ReadResult::Missing: throw XmlError(file + " не найден.", where + " does not exist.");
-    case ReadResult::Failed:
-        throw XmlError(file + " не удалось прочитать: " + systemErrorText(errno) + ".",
-                       where + " cannot be read: " + std::strerror(errno) + ".");
+    case ReadResult::Missing: throw XmlError(file() + " не найден.", where() + " does not exist.");
+    case ReadResult::Failed: {
+        const int err = errno;
+        throw XmlError(file() + " не удалось прочитать: " + systemErrorText(err) + ".",
+                       where() + " cannot be read: " + std::strerror(err) + ".");
+    }
     case ReadResult::NotRegular:
-        throw XmlError("«" + shown + "» не является обычным файлом, поэтому XML-документ из него не читается.",
-                       where + " is not a regular file (a folder, device, pipe or socket); it was not read.");
+        throw XmlError("«" + shown() + "» не является обычным файлом, поэтому XML-документ из него не читается.",
+                       where() + " is not a regular file (a folder, device, pipe or socket); it was not read.");
     case ReadResult::TooLarge:
-        throw XmlError(file + " больше " + TextFileSizeLimitText + " и не читается: это не документ, который ожидает "
+        throw XmlError(file() + " больше " + TextFileSizeLimitText + " и не читается: это не документ, который ожидает "
                            "программа.",
-                       where + " is larger than " + std::to_string(TextFileSizeLimit) + " bytes; it was not read.");
+                       where() + " is larger than " + std::to_string(TextFileSizeLimit) + " bytes; it was not read.");
     }
 
     std::string_view body(bytes);
@@ -602,11 +607,11 @@ void XmlDocument::load(const std::string& path)
     }
     if (!error.empty()) {
         clear();
-        throw XmlError(file + " не читается: его текст не соответствует кодировке, указанной в документе. "
+        throw XmlError(file() + " не читается: его текст не соответствует кодировке, указанной в документе. "
                            "Подробности записаны в файл Error.log.",
-                       where + " cannot be read: " + error + ".");
+                       where() + " cannot be read: " + error + ".");
     }
-    parse(text, where, file);
+    parse(text, &path);
 }
 
 std::string XmlDocument::saveEncoding() const

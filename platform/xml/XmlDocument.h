@@ -71,7 +71,8 @@ private:
     // How the text of the source was laid out, so a save writes it back alike.
     enum class Form { Utf8, Utf16LE, Utf16BE };
 
-    void parse(std::string_view utf8, const std::string& source, const std::string& operatorSource);
+    // Parses the UTF-8 text of the file at path (null: a text in memory).
+    void parse(std::string_view utf8, const std::string* path);
 
     pugi::xml_document m_doc;
     Form m_form = Form::Utf8;

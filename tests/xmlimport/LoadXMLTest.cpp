@@ -186,6 +186,8 @@ TEST_F(ReadVisit, StructureWithoutAPositionalStepFailsNamingFileAndPlace)
          "MAIN/DATAMAIN/DOCUMENTS/DOC_HCVisit has no child element"},
         {"a name with an element inside", replaced("<Name>Иван</Name>", "<Name><b>Иван</b></Name>"),
          "MAIN/DATAMAIN/DOCUMENTS/DOC_Patient/Patient/Name holds elements"},
+        {"an index code with an element inside", replaced("<HealthIndex>", "<HealthIndex><b/>"),
+         ": the element DOC_HealthStateIndices/HealthStateIndex/HealthIndex holds elements where a text is expected."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
