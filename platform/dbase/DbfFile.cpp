@@ -436,7 +436,12 @@ void encodeNumber(double value, const Field& field, char* out, const Context& ct
     // writers do, and to fewer when the whole part needs the room.
     char text[400];
     size_t n = sizeof text;
-    if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)) {
+    if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)
+        && std::fabs(value) < 9007199254740992.0 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        // A whole number below 2^53 (IDs, answers): its digits are its
+        // shortest text.
+        n = size_t(std::to_chars(text, text + sizeof text, int64_t(value)).ptr - text);
+    } else if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)) {
         auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
         n = r.ec == std::errc() ? size_t(r.ptr - text) : sizeof text;
         if (n > field.width) {

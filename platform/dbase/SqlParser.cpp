@@ -1,7 +1,10 @@
 #include "platform/dbase/SqlParser.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/dbase/Database.h"
 
@@ -11,12 +14,15 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-// Characters that end a bare name.
-bool endsName(char c)
-{
-    return isBlank(c) || c == '(' || c == ')' || c == ',' || c == '=' || c == ';' || c == '\'' || c == '"'
-        || c == '[' || c == ']' || c == '`' || c == '*';
-}
+// Characters that end a bare name, by byte.
+constexpr auto kEndsName = [] {
+    std::array<bool, 256> ends{};
+    for (unsigned char c : std::string_view(" \t\r\n\f\v(),=;'\"[]`*"))
+        ends[c] = true;
+    return ends;
+}();
+
+bool endsName(char c) { return kEndsName[uint8_t(c)]; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -85,6 +91,7 @@ public:
             st.kind = Statement::Update;
             st.table = name("a table name");
             expectWord("set");
+            st.assignments.reserve(1 + size_t(std::count(m_text.begin() + long(m_pos), m_text.end(), ',')));
             do {
                 std::string column = name("a column name");
                 expect('=');
@@ -291,9 +298,17 @@ private:
             fail("a value (a number or a text in apostrophes)");
         std::string_view number = m_text.substr(mantissa, p - mantissa);
         double magnitude = 0;
-        auto r = std::from_chars(number.data(), number.data() + number.size(), magnitude);
-        if (r.ec != std::errc() || r.ptr != number.data() + number.size() || !std::isfinite(magnitude))
-            fail("a number that a column can hold");
+        if (number.size() <= 15 && std::all_of(number.begin(), number.end(), isDigit)) {
+            // Up to 15 digits: the whole number is exact in a double.
+            int64_t whole = 0;
+            for (char c : number)
+                whole = whole * 10 + (c - '0');
+            magnitude = double(whole);
+        } else {
+            auto r = std::from_chars(number.data(), number.data() + number.size(), magnitude);
+            if (r.ec != std::errc() || r.ptr != number.data() + number.size() || !std::isfinite(magnitude))
+                fail("a number that a column can hold");
+        }
         v.kind = Value::Number;
         v.number = m_text[start] == '-' ? -magnitude : magnitude;
         v.written = std::string(m_text.substr(start, p - start));

@@ -1,9 +1,12 @@
 // Statements run as one unit (DbCommand::executeAll) and a table held
 // across statements (DbTableLock): the same effect on disk as the
 // statements run one by one, fewer writes, and nobody sees them half done.
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,4 +309,36 @@ TEST(DbTableLock, AnotherProgramWaitsForTheHoldAndSeesItWhole)
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// ---- bytes of the values written ------------------------------------------------
+
+// Whatever way a value is turned into text, a NUMBER field of the engine's
+// own shape holds the shortest fixed text of the double, right-aligned.
+TEST(DbUnit, NumbersAreWrittenAsTheirShortestFixedText)
+{
+    plat::dbf::Field field;
+    field.name = "N";
+    field.type = 'N';
+    field.width = plat::dbf::kNumberWidth;
+    field.decimals = plat::dbf::kNumberDecimals;
+    std::vector<double> values = {0.0, -0.0, 1, -1, 7, 10, 100, 1000, 2147483647.0, -2147483648.0, 1e15, -1e15,
+                                  9007199254740991.0, -9007199254740991.0, 9007199254740992.0, 9007199254740994.0,
+                                  1e16, 123456789012345678.0, 0.5, -0.25, 70.46, 1e-5, 12345.678};
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(double(int64_t(random() % 2000001) - 1000000));
+        values.push_back(double(int64_t(random() >> 10) - (int64_t(1) << 53)));
+        values.push_back(double(int64_t(random() % 20000)) / 100.0);
+    }
+    for (double v : values) {
+        char text[64];
+        auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
+        std::string digits(text, r.ptr);
+        if (digits.size() > field.width)
+            continue;
+        char raw[plat::dbf::kNumberWidth];
+        plat::dbf::encodeNumber(v, field, raw, plat::dbf::Context{"t", "N"});
+        ASSERT_EQ(std::string(raw, sizeof raw), std::string(field.width - digits.size(), ' ') + digits) << digits;
+    }
 }
