@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -985,6 +986,13 @@ struct DbQuery::Impl {
 
     const char* record(uint32_t row)
     {
+        if (file && row - bufFirst < bufCount) // the row in the buffer (wraps below bufFirst)
+            return buffer.data() + size_t(row - bufFirst) * layout->recordLength;
+        return readRecord(row);
+    }
+
+    const char* readRecord(uint32_t row)
+    {
         if (!file)
             return computed.data();
         if (row < bufFirst || row >= bufFirst + bufCount) {
@@ -1372,23 +1380,32 @@ DbField DbQuery::fieldByName(std::string_view name)
     // the last one found are tried before the name index.
     bool newRow = q.cur != q.lastFieldRow;
     q.lastFieldRow = q.cur;
-    dbf::ShortKey key;
-    const bool packed = dbf::ShortKey::pack(name, key);
-    auto named = [&](int i) {
-        return packed && i >= 0 && i < int(q.columns.size())
-            && q.layout->shortKeys[size_t(q.columns[size_t(i)])] == key;
-    };
     auto found = [&](int i) {
         q.lastField = i;
         if (newRow)
             q.rowStart = i;
         return DbField(this, i);
     };
-    if (newRow && named(q.rowStart))
-        return found(q.rowStart);
-    for (int step : {1, 2, 3, -1})
-        if (named(q.lastField + step))
-            return found(q.lastField + step);
+    dbf::ShortKey key;
+    const int count = int(q.columns.size());
+    if (dbf::ShortKey::pack(name, key) && count > 0) {
+        // Whether result column i has that name; an i outside the result
+        // compares column 0 and is then refused, with no branch to guess.
+        auto named = [&](int i) {
+            const int inside = unsigned(i) < unsigned(count);
+            const dbf::ShortKey& k = q.layout->shortKeys[size_t(q.columns[size_t(i & -inside)])];
+            return inside & int(((k.low ^ key.low) | (k.high ^ key.high)) == 0);
+        };
+        if (newRow && named(q.rowStart))
+            return found(q.rowStart);
+        // The neighbours in this order of preference: next, next but one,
+        // next but two, previous; all four compared at once.
+        static constexpr int kSteps[4] = {1, 2, 3, -1};
+        const unsigned hits = unsigned(named(q.lastField + 1)) | unsigned(named(q.lastField + 2)) << 1
+            | unsigned(named(q.lastField + 3)) << 2 | unsigned(named(q.lastField - 1)) << 3;
+        if (hits)
+            return found(q.lastField + kSteps[std::countr_zero(hits)]);
+    }
     char buffer[32];
     std::string spare;
     auto it = q.byName->find(dbf::nameKey(name, buffer, spare));
@@ -1465,10 +1482,22 @@ struct FieldAccess {
 
 } // namespace
 
-static FieldAccess fieldAccess(DbQuery::Impl& q, int index)
+[[noreturn]] static void refuseClosed()
+{
+    throw DbError("The query is closed; its fields cannot be read.");
+}
+
+[[noreturn]] static void refuseNoRow(const DbQuery::Impl& q, const Field& f)
+{
+    throw DbError("Table '" + q.table + "' has no current row to read field " + f.name
+                  + " from (the end of the rows was reached).");
+}
+
+// Inlined in each reader: a Load reads some 170 fields.
+[[gnu::always_inline]] static inline FieldAccess fieldAccess(DbQuery::Impl& q, int index)
 {
     if (!q.active)
-        throw DbError("The query is closed; its fields cannot be read.");
+        refuseClosed();
     const Field& f = q.layout->fields[size_t(q.columns[size_t(index)])];
     const char* record;
     if (q.appending) {
@@ -1480,8 +1509,7 @@ static FieldAccess fieldAccess(DbQuery::Impl& q, int index)
         return FieldAccess{f, std::string_view(record, f.width), q.table};
     } else {
         if (q.cur < 0 || q.cur >= q.limit())
-            throw DbError("Table '" + q.table + "' has no current row to read field " + f.name
-                          + " from (the end of the rows was reached).");
+            refuseNoRow(q, f);
         record = q.record(q.physical(q.cur));
     }
     return FieldAccess{f, std::string_view(record + f.offset, f.width), q.table};

@@ -108,6 +108,61 @@ TEST(DbColumnIndex, FindsWhatAMultimapOfTheSameChangesFinds)
     }
 }
 
+TEST(DbColumnIndex, IdsOneAfterAnotherAreFoundWithTheirRepeatsGapsAndRemovals)
+{
+    // IDs 1..n in rows 0..n-1 as the program writes them (a deleted row is
+    // left out of the pass), then changed so that a value no longer stands
+    // at its distance from the first one, or stands there and before it.
+    struct Case {
+        const char* what;
+        int32_t first;                         // ID of row 0
+        std::vector<uint32_t> deleted;         // rows left out of the pass
+        std::vector<std::pair<double, uint32_t>> added; // after the pass
+        std::vector<std::pair<double, uint32_t>> removed;
+    } cases[] = {
+        {"one after another", 1, {}, {}, {}},
+        {"from a large negative number", -2147483647, {}, {}, {}},
+        {"up to the largest integer", 2147483647 - 299, {}, {}, {}},
+        {"repeated values", 1, {}, {{5, 400}, {5, 401}, {1, 402}, {300, 403}, {150, 404}}, {}},
+        {"values removed", 1, {}, {}, {{1, 0}, {7, 6}, {8, 7}, {300, 299}}},
+        {"repeats of removed values", 1, {}, {{7, 400}, {0, 401}, {-1, 402}}, {{7, 6}, {20, 19}}},
+        {"gaps", 1, {9, 10, 100}, {}, {}},
+        {"a gap, then a repeated value", 1, {9}, {{13, 400}, {200, 401}, {200, 402}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColumnIndex index;
+        Model model;
+        for (uint32_t row = 0; row < 300; ++row) {
+            double key = double(int64_t(c.first) + row);
+            if (std::find(c.deleted.begin(), c.deleted.end(), row) != c.deleted.end())
+                continue;
+            index.add(key, row);
+            model.emplace(key, row);
+        }
+        index.finish();
+        for (auto [key, row] : c.added) {
+            index.insert(key, row);
+            model.emplace(key, row);
+        }
+        for (auto [key, row] : c.removed) {
+            index.erase(key, row);
+            auto [from, to] = model.equal_range(key);
+            for (auto it = from; it != to; ++it)
+                if (it->second == row) {
+                    model.erase(it);
+                    break;
+                }
+        }
+        std::vector<double> probes;
+        for (int64_t k = int64_t(c.first) - 3; k < int64_t(c.first) + 305 && k <= 2147483647; ++k)
+            probes.push_back(double(k));
+        for (double k : {-1.0, 0.0, 1.0, 5.0, 7.0, 150.0, 300.0, -2147483648.0, 2147483647.0})
+            probes.push_back(k);
+        expectSame(index, model, probes);
+    }
+}
+
 TEST(DbColumnIndex, ZeroAndMinusZeroAreOneValue)
 {
     ColumnIndex index;
