@@ -52,6 +52,10 @@ const std::string& answerColumn(int n, int kind)
 const std::string& frequencyColumn(int n) { return answerColumn(n, 0); }
 const std::string& portionColumn(int n) { return answerColumn(n, 1); }
 
+// Fields Load reads: the personal data, the measures, the activity hours
+// and the answers.
+constexpr size_t kLoadedFields = 7 + 4 + 18 + 2 * g_ProductCount;
+
 // A real in the update statements: "%2.2f", "." whatever the settings.
 std::string real(float value) { return plat::formatC("%2.2f", double(value)); }
 
@@ -223,28 +227,45 @@ bool TSNAnketyBase::Load(int32_t id, ISNAnkety*& ankety)
     q.first();
     ankety->setID(id);
 
+    // The fields are found by name in the first Load of the table's
+    // columns; later Loads of the same columns take their positions.
+    std::shared_ptr<const void> columns = q.columnsIdentity();
+    if (!columns || columns != m_loadColumns) {
+        m_loadColumns = std::move(columns);
+        m_loadPositions.assign(kLoadedFields, -1);
+    }
+    size_t read = 0;
+    auto field = [&](std::string_view name) {
+        int& position = m_loadPositions.at(read++);
+        if (position >= 0)
+            return q.field(position);
+        plat::DbField f = q.fieldByName(name);
+        position = f.index();
+        return f;
+    };
+
     ISNPersonalData* data = ankety->getPersonalData();
-    data->setNum(q.fieldByName("NUM").asString());
-    data->setFIO(q.fieldByName("FIO").asString());
-    data->setBirthDate(plat::fullDateToStr(q.fieldByName("BIRTHDATE").asDateTime()));
+    data->setNum(field("NUM").asString());
+    data->setFIO(field("FIO").asString());
+    data->setBirthDate(plat::fullDateToStr(field("BIRTHDATE").asDateTime()));
     try {
         // A table without GD loads; the questionnaire keeps its GUID.
-        data->setGD(q.fieldByName("GD").asString());
+        data->setGD(field("GD").asString());
     } catch (const std::exception&) {
     }
-    data->setSex(q.fieldByName("SEX").asString());
-    data->setDateOpr(plat::fullDateToStr(q.fieldByName("DATE_OPR").asDateTime()));
-    data->setTimeOpr(q.fieldByName("TIME_OPR").asString());
+    data->setSex(field("SEX").asString());
+    data->setDateOpr(plat::fullDateToStr(field("DATE_OPR").asDateTime()));
+    data->setTimeOpr(field("TIME_OPR").asString());
 
     ISNAntropometry* body = ankety->getAntropometry();
-    body->setHeight(q.fieldByName("HEIGHT").asString());
-    body->setWeight(q.fieldByName("WEIGHT").asString());
-    body->setTalia(q.fieldByName("TALIA").asString());
-    body->setBedro(q.fieldByName("BEDRO").asString());
+    body->setHeight(field("HEIGHT").asString());
+    body->setWeight(field("WEIGHT").asString());
+    body->setTalia(field("TALIA").asString());
+    body->setBedro(field("BEDRO").asString());
 
     auto readHours = [&](const char* const columns[6], float values[6]) {
         for (int i = 0; i < 6; ++i)
-            values[i] = float(q.fieldByName(columns[i]).asFloat());
+            values[i] = float(field(columns[i]).asFloat());
     };
     float hours[6];
     ISNPhisicActivity* activity = ankety->getPhisicActivity();
@@ -257,8 +278,8 @@ bool TSNAnketyBase::Load(int32_t id, ISNAnkety*& ankety)
 
     for (int i = 0; i < g_ProductCount; ++i) {
         ISNAnswer* answer = ankety->getAnswer(i);
-        answer->setPortion(q.fieldByName(portionColumn(i + 1)).asInteger());
-        answer->setFrequency(q.fieldByName(frequencyColumn(i + 1)).asInteger());
+        answer->setPortion(field(portionColumn(i + 1)).asInteger());
+        answer->setFrequency(field(frequencyColumn(i + 1)).asInteger());
     }
     q.close();
     return true;

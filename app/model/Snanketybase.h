@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ISNAnketyBase.h"
 #include "platform/dbase/Database.h"
@@ -65,4 +66,8 @@ private:
     std::unique_ptr<plat::DbConnection> m_pConnection;
     std::unique_ptr<plat::DbQuery> m_pQuery;
     QPointer<QWidget> m_pOwner;
+    // The positions of the fields Load reads, in the order it reads them
+    // (-1: not found yet), in the result columns they were found in.
+    std::shared_ptr<const void> m_loadColumns;
+    std::vector<int> m_loadPositions;
 };

@@ -1415,6 +1415,14 @@ DbField DbQuery::fieldByName(std::string_view name)
     return found(it->second);
 }
 
+std::shared_ptr<const void> DbQuery::columnsIdentity() const
+{
+    const Impl& q = *m_impl;
+    if (!q.active || !q.file || q.columns.size() != q.layout->fields.size())
+        return nullptr;
+    return q.layout; // every field in table order; the layout is never changed
+}
+
 DbField DbQuery::field(int index)
 {
     Impl& q = *m_impl;

@@ -153,6 +153,7 @@ private:
 class DbField {
 public:
     const std::string& name() const;
+    int index() const { return m_index; } // its position in the result (DbQuery::field)
     DbFieldType type() const;
     int size() const;            // characters of a CHAR column; 0 otherwise
     bool isNull() const;         // an empty field
@@ -216,6 +217,11 @@ public:
     int fieldCount() const;
     DbField fieldByName(std::string_view name); // any letter case; DbError when there is none
     DbField field(int index);          // 0-based position in the result
+    // The columns of a "select *" result, for a caller that keeps the
+    // positions fieldByName found: results with the same columns in the
+    // same order give the same identity (compared by address), and while
+    // it is held no other columns get it. Empty for other results.
+    std::shared_ptr<const void> columnsIdentity() const;
 
     // Appending a row to the table of an open "select * from T" result:
     // append() starts an empty row, the fields are set through DbField,

@@ -1,5 +1,6 @@
 // The questionnaire store over real tables in a temporary folder (which is
 // also the current folder, where "Error.log" goes).
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
@@ -723,6 +724,42 @@ TEST_F(AnketyBase, LoadOfAMissingIdLeavesTheQuestionnaire)
     EXPECT_EQ(b.getID(), 77);
     EXPECT_EQ(b.getPersonalData()->getFIO(), "Прежний");
     EXPECT_TRUE(m_base.isOpen()); // the empty result stays open
+}
+
+TEST_F(AnketyBase, LoadsAfterTheTableIsMadeAnewWithItsColumnsInAnotherOrder)
+{
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    TSNAnkety loaded;
+    ISNAnkety* p = &loaded;
+    ASSERT_TRUE(m_base.Load(1, p));
+    expectSameQuestionnaire(a, loaded);
+    // Another program makes the table anew: backwards, rotated, then in
+    // the usual order again; each Load reads every field from its column.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto columns = questionnaireColumns();
+        if (round == 0)
+            std::reverse(columns.begin(), columns.end());
+        else if (round == 1)
+            std::rotate(columns.begin(), columns.begin() + 7, columns.end());
+        std::string create = "create table anketa (";
+        for (size_t i = 0; i < columns.size(); ++i)
+            create += (i ? ", " : "") + columns[i].first + " " + columns[i].second;
+        run("drop table anketa");
+        run(create + ")");
+        TSNAnkety b;
+        fill(b, "Другая " + std::to_string(round), "55,5");
+        b.getAnswer(round)->setPortion(990);
+        ASSERT_TRUE(m_base.Insert(&b));
+        ASSERT_EQ(b.getID(), 1);
+        TSNAnkety c;
+        ISNAnkety* pc = &c;
+        ASSERT_TRUE(m_base.Load(1, pc));
+        expectSameQuestionnaire(b, c);
+    }
 }
 
 TEST_F(AnketyBase, ATableWithoutGdLoads)

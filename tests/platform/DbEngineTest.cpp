@@ -591,6 +591,38 @@ TEST(DbResults, EmptyResults)
     EXPECT_THROW(q.fieldByName("NOPE"), plat::DbError);
 }
 
+TEST(DbResults, ResultsOfEveryColumnShareTheIdentityOfTheirColumns)
+{
+    Db db;
+    db.exec("create table t (ID NUMBER, FIO CHAR(10))");
+    db.exec("insert into t values(1, 'a')");
+    auto identity = [&](const std::string& select) {
+        DbQuery q(&db.connection);
+        q.setSql(select);
+        q.open();
+        std::shared_ptr<const void> id = q.columnsIdentity();
+        if (id) {
+            // Positions found by name stand for the same fields.
+            EXPECT_EQ(q.field(q.fieldByName("FIO").index()).name(), "FIO");
+        }
+        return id;
+    };
+    std::shared_ptr<const void> first = identity("select * from t");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(identity("select * from t where ID = 1"), first);
+    EXPECT_EQ(identity("select * from t where ID = 5"), first); // no rows, same columns
+    EXPECT_FALSE(identity("select FIO from t"));
+    EXPECT_FALSE(identity("select max(ID) from t"));
+    // The same columns made anew in another order are other columns.
+    db.exec("drop table t");
+    db.exec("create table t (FIO CHAR(10), ID NUMBER)");
+    std::shared_ptr<const void> other = identity("select * from t");
+    ASSERT_TRUE(other);
+    EXPECT_NE(other, first);
+    DbQuery closed(&db.connection);
+    EXPECT_FALSE(closed.columnsIdentity());
+}
+
 TEST(DbResults, AppendedRowBecomesTheCurrentRow)
 {
     Db db;
