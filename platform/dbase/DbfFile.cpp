@@ -1,6 +1,7 @@
 #include "platform/dbase/DbfFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -310,16 +311,22 @@ bool decodeShortDecimal(const char* p, const char* end, double& value)
 
 } // namespace
 
+static_assert(std::endian::native == std::endian::little, "the first bytes of a word are its lowest");
+
 bool decodeNumber(std::string_view raw, double& value, const Context& ctx)
 {
     size_t b = 0, e = raw.size();
-    // Numbers stand at the right of their field: the blanks before them
-    // are passed eight at a time.
-    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    // Numbers stand at the right of their field: the blanks (or zero
+    // bytes) before them are passed eight at a time. A byte of a word
+    // xor-ed with blanks, its 0x20 bit cleared, is zero exactly for a
+    // blank or a zero byte; the lowest other one is the first non-blank.
     for (uint64_t eight = 0; e - b >= 8; b += 8) {
         std::memcpy(&eight, raw.data() + b, 8);
-        if (eight != kEightBlanks)
+        const uint64_t other = (eight ^ 0x2020202020202020ull) & 0xDFDFDFDFDFDFDFDFull;
+        if (other != 0) {
+            b += size_t(std::countr_zero(other)) / 8; // little-endian: the lowest byte comes first
             break;
+        }
     }
     while (b < e && (raw[b] == ' ' || raw[b] == '\0'))
         ++b;

@@ -175,7 +175,9 @@ TEST(DbNumberField, TextsOfOtherWritersReadAsTheirFullConversionOrAreRefused)
         expectTheFullConversion(inField(text));
     // Left-aligned, among NUL bytes, or filling the field: the same.
     for (const std::string& raw : {std::string("42") + std::string(22, ' '), std::string("\0\0 -3.75\0", 9),
-                                   std::string("123456789012345.678901234"), std::string(24, '9')})
+                                   std::string("123456789012345.678901234"), std::string(24, '9'),
+                                   std::string("\0 \0 \0 \0 \0 \0 \0 \0 \0 7.5", 21), std::string(17, ' ') + "-1234.5",
+                                   std::string(15, ' ') + "12" + std::string(7, ' ')})
         expectTheFullConversion(raw);
 }
 
