@@ -707,6 +707,14 @@ bool sameLayoutBytes(const std::string& known, const unsigned char* head, std::s
         && std::memcmp(known.data() + 5, header.data() + kHeaderSize, header.size() - kHeaderSize) == 0;
 }
 
+// The header length of the file's known columns; 0 when none are known.
+size_t knownHeaderLength(const struct stat& st)
+{
+    std::lock_guard<std::mutex> lock(g_headersMutex);
+    auto it = g_headers.find({st.st_dev, st.st_ino});
+    return it == g_headers.end() ? 0 : it->second.layout->headerLength;
+}
+
 std::shared_ptr<const Layout> knownHeader(const struct stat& st, const unsigned char* head,
                                           std::span<const unsigned char> header)
 {
@@ -754,9 +762,14 @@ void TableFile::readHeader()
                           "Cannot read " + where(m_table, m_path) + ": " + sysError(errno) + ".");
     if (st.st_size < kHeaderSize + kDescriptorSize + 1)
         damaged(*this, "it is too short to be a dBase table");
-    // One read brings the header of most tables whole.
+    // One read brings the header of most tables whole: as long as the
+    // header of the file's known columns (a longer one is read on below),
+    // else 8 KB.
     unsigned char prefix[8192];
-    size_t prefixLength = size_t(std::min<off_t>(st.st_size, off_t(sizeof prefix)));
+    size_t wanted = sizeof prefix;
+    if (size_t known = knownHeaderLength(st); known >= size_t(kHeaderSize + kDescriptorSize + 1) && known < wanted)
+        wanted = known;
+    size_t prefixLength = size_t(std::min<off_t>(st.st_size, off_t(wanted)));
     preadAll(m_fd, reinterpret_cast<char*>(prefix), prefixLength, 0, *this);
     const unsigned char* head = prefix;
     Layout layout;

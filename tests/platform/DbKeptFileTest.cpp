@@ -114,6 +114,31 @@ TEST(DbKeptFile, StatementsSeeWhatAnotherProcessDidToTheTableSinceTheLast)
     }
 }
 
+TEST(DbKeptFile, AHeaderRewrittenInPlaceLongerOrShorterIsReadWhole)
+{
+    // The bytes of other tables written over t's file (its inode stays):
+    // more columns, then fewer, then the first ones again.
+    Db db;
+    db.exec("create table t (ID NUMBER, FIO CHAR(10))");
+    db.exec("insert into t values(1, 'a')");
+    db.exec("create table wide (ID NUMBER, NOTE CHAR(5), FIO CHAR(10), N2 NUMBER, N3 NUMBER)");
+    db.exec("insert into wide values(2, 'n', 'b', 3, 4)");
+    db.exec("create table narrow (ID NUMBER)");
+    db.exec("insert into narrow values(5)");
+    const std::string first = dbtest::readFile(db.folder.file("t.dbf"));
+    ASSERT_EQ(db.rows("select * from t"), (Rows{{"1", "a"}}));
+    const std::pair<const char*, Rows> rewrites[] = {
+        {"wide", {{"2", "n", "b", "3", "4"}}}, {"narrow", {{"5"}}}, {"wide", {{"2", "n", "b", "3", "4"}}}};
+    for (const auto& [table, rows] : rewrites) {
+        SCOPED_TRACE(table);
+        dbtest::writeFile(db.folder.file("t.dbf"), dbtest::readFile(db.folder.file(std::string(table) + ".dbf")));
+        EXPECT_EQ(db.rows("select * from t"), rows);
+        EXPECT_EQ(db.rows("select * from t where ID = " + rows[0][0]), rows);
+    }
+    dbtest::writeFile(db.folder.file("t.dbf"), first);
+    EXPECT_EQ(db.rows("select * from t where ID = 1"), (Rows{{"1", "a"}}));
+}
+
 TEST(DbKeptFile, ATableReplacedByAPipeOrRemovedIsRefusedAndAFileInItsPlaceIsReadAgain)
 {
     Db db;
