@@ -50,6 +50,10 @@ Held* heldTable(Held* held, const std::string& table)
 
 constexpr const char* kScalarColumn = "Expr1000";
 constexpr size_t kChunkBytes = 256 * 1024;
+// Rows read through one mapping (see DbQuery::Impl): a few megabytes, so
+// that mapping costs little per row and the resident memory of a pass
+// does not grow with the table.
+constexpr size_t kMapWindowBytes = 4 << 20;
 
 // ---- names and files ------------------------------------------------------
 
@@ -966,6 +970,20 @@ struct DbQuery::Impl {
     uint32_t bufFirst = 0;
     uint32_t bufCount = 0;
     uint32_t chunkRows = 1;                  // grows while the rows are read in order
+    uint32_t orderedChunks = 0;              // read one after the other
+
+    // After the first few chunks of a pass in order, the rows of a window
+    // of the file are read through a mapping that takes of each row only
+    // its deletion flag and the bytes of the fields read so far (and of
+    // the indexed column), far less than a wide row: the buffer then holds
+    // such spans (bytes bufFrom..bufTo of each row). A field outside them
+    // has its row read whole again, and so are the rows after it.
+    uint32_t spanFrom = UINT32_MAX;          // of the fields read so far
+    uint32_t spanTo = 0;
+    bool spans = false;
+    uint32_t bufFrom = 0;
+    uint32_t bufTo = 0;
+    bool wholeRows = false;
 
     // A pass over every row in order also builds the lookup index of the
     // table's first NUMBER or DATE column (its key in the tables this
@@ -984,32 +1002,68 @@ struct DbQuery::Impl {
     int64_t limit() const { return allRows ? int64_t(end) : int64_t(rows.size()); }
     uint32_t physical(int64_t pos) const { return allRows ? uint32_t(pos) : rows[size_t(pos)]; }
 
-    const char* record(uint32_t row)
+    // The bytes of a field of a row of the file.
+    std::string_view fieldOfRow(uint32_t row, const Field& f)
     {
-        if (file && row - bufFirst < bufCount) // the row in the buffer (wraps below bufFirst)
-            return buffer.data() + size_t(row - bufFirst) * layout->recordLength;
-        return readRecord(row);
+        spanFrom = std::min(spanFrom, f.offset);
+        spanTo = std::max(spanTo, f.offset + f.width);
+        if (file && row - bufFirst < bufCount) { // the row in the buffer (wraps below bufFirst)
+            if (!spans)
+                return std::string_view(buffer.data() + size_t(row - bufFirst) * layout->recordLength + f.offset,
+                                        f.width);
+            if (f.offset >= bufFrom && f.offset + f.width <= bufTo)
+                return std::string_view(bufferRow(row - bufFirst) + 1 + (f.offset - bufFrom), f.width);
+        }
+        return std::string_view(bytes(row, f.offset, f.width), f.width);
     }
 
-    const char* readRecord(uint32_t row)
+    // Bytes [offset, offset + width) of a row; offset 0 is its deletion flag.
+    const char* bytes(uint32_t row, uint32_t offset, uint32_t width)
     {
         if (!file)
-            return computed.data();
-        if (row < bufFirst || row >= bufFirst + bufCount) {
-            uint32_t n = 1;
-            if (allRows) {
-                // One row first (a result opened to append or to read one
-                // row reads no more), then larger chunks while in order.
-                if (bufCount > 0 && row == bufFirst + bufCount)
-                    chunkRows = std::min(chunkRows * 8, rowsPerChunk(*layout));
-                else
-                    chunkRows = 1;
-                n = std::min<uint32_t>(chunkRows, end - row);
-            }
+            return computed.data() + offset;
+        if (row < bufFirst || row >= bufFirst + bufCount)
+            load(row);
+        if (spans && offset > 0 && (offset < bufFrom || offset + width > bufTo)) {
+            // A field the pass had not read before: from this row on the
+            // rows are read whole. (The fields of this row read before came
+            // from the spans; another program that changed the row in
+            // between would show here as a row read across its change.)
+            wholeRows = true;
+            chunkRows = rowsPerChunk(*layout);
             dbf::FileLock lock(*file, false);
-            readChunk(row, n);
+            readChunk(row, std::min<uint32_t>(chunkRows, end - row));
         }
-        return buffer.data() + size_t(row - bufFirst) * layout->recordLength;
+        const char* r = bufferRow(row - bufFirst);
+        return offset == 0 || !spans ? r + offset : r + 1 + (offset - bufFrom);
+    }
+
+    const char* bufferRow(uint32_t i) const
+    {
+        return buffer.data() + size_t(i) * (spans ? 1 + bufTo - bufFrom : layout->recordLength);
+    }
+
+    void load(uint32_t row)
+    {
+        uint32_t n = 1;
+        bool inSpans = false;
+        if (allRows) {
+            // One row first (a result opened to append or to read one
+            // row reads no more), then larger chunks while in order, and
+            // from the third such chunk on the spans of what was read.
+            if (bufCount > 0 && row == bufFirst + bufCount) {
+                chunkRows = std::min(chunkRows * 8, rowsPerChunk(*layout));
+                ++orderedChunks;
+            } else {
+                chunkRows = 1;
+                orderedChunks = 0;
+            }
+            n = std::min<uint32_t>(chunkRows, end - row);
+            inSpans = orderedChunks >= 2 && !wholeRows && spanTo > 0;
+        }
+        dbf::FileLock lock(*file, false);
+        if (!inSpans || !readSpans(row))
+            readChunk(row, n);
     }
 
     // Rows [row, row + n) into the buffer (lock held).
@@ -1018,6 +1072,7 @@ struct DbQuery::Impl {
         if (buffer.size() < size_t(n) * layout->recordLength)
             buffer.resize(size_t(n) * layout->recordLength);
         bufCount = 0;
+        spans = false;
         file->readRows(row, n, buffer.data());
         bufFirst = row;
         bufCount = n;
@@ -1025,21 +1080,52 @@ struct DbQuery::Impl {
             indexChunk();
     }
 
+    // The spans of the rows of a window from row on (lock held); false when
+    // they are not worth it or cannot be read so (then nothing was read).
+    bool readSpans(uint32_t row)
+    {
+        uint32_t from = spanFrom, to = spanTo;
+        if (indexColumn >= 0) {
+            const Field& f = layout->fields[size_t(indexColumn)];
+            from = std::min(from, f.offset);
+            to = std::max(to, f.offset + f.width);
+        }
+        const size_t stride = 1 + size_t(to - from);
+        if (stride * 4 > layout->recordLength)
+            return false;
+        const uint32_t window = std::max<uint32_t>(1, uint32_t(kMapWindowBytes / layout->recordLength));
+        const uint32_t n = std::min<uint32_t>(window, end - row);
+        if (buffer.size() < size_t(n) * stride)
+            buffer.resize(size_t(n) * stride);
+        bufCount = 0;
+        if (!file->readRowSpans(row, n, from, to, buffer.data()))
+            return false;
+        spans = true;
+        bufFrom = from;
+        bufTo = to;
+        bufFirst = row;
+        bufCount = n;
+        if (indexColumn >= 0)
+            indexChunk();
+        return true;
+    }
+
     void indexChunk()
     {
-        if (bufFirst != indexedUpTo) {
-            indexColumn = -1; // not in order: no index from this pass
+        if (bufFirst > indexedUpTo) {
+            indexColumn = -1; // rows left out: no index from this pass
             index.clear();
             return;
         }
         const Field& f = layout->fields[size_t(indexColumn)];
-        if (bufFirst == 0)
+        if (indexedUpTo == 0)
             index.reserve(end);
         try {
-            for (uint32_t i = 0; i < bufCount; ++i) {
-                const char* rec = buffer.data() + size_t(i) * layout->recordLength;
+            for (uint32_t i = indexedUpTo - bufFirst; i < bufCount; ++i) {
+                const char* rec = bufferRow(i);
                 double key = 0;
-                if (rec[0] != dbf::kDeleted && dbf::indexKey(f, rec, key, table))
+                std::string_view raw(spans ? rec + 1 + (f.offset - bufFrom) : rec + f.offset, f.width);
+                if (rec[0] != dbf::kDeleted && dbf::indexKey(f, raw, key, table))
                     index.add(key, bufFirst + i);
             }
         } catch (const DbError&) {
@@ -1047,7 +1133,7 @@ struct DbQuery::Impl {
             index.clear();
             return;
         }
-        indexedUpTo = bufFirst + bufCount;
+        indexedUpTo = std::max(indexedUpTo, bufFirst + bufCount);
         if (indexedUpTo == end) {
             if (file->stamp() == indexStamp)
                 dbf::IndexCache::instance().put(indexStamp, indexColumn, std::move(index));
@@ -1056,7 +1142,7 @@ struct DbQuery::Impl {
         }
     }
 
-    bool live(int64_t pos) { return record(physical(pos))[0] != dbf::kDeleted; }
+    bool live(int64_t pos) { return bytes(physical(pos), 0, 1)[0] != dbf::kDeleted; }
 
     void forward(int64_t from)
     {
@@ -1088,6 +1174,12 @@ struct DbQuery::Impl {
         lastFieldRow = -2;
         rowStart = -1;
         chunkRows = 1;
+        orderedChunks = 0;
+        spanFrom = UINT32_MAX;
+        spanTo = 0;
+        spans = false;
+        bufFrom = bufTo = 0;
+        wholeRows = false;
         indexColumn = -1;
         indexedUpTo = 0;
         index.clear();
@@ -1507,20 +1599,16 @@ struct FieldAccess {
     if (!q.active)
         refuseClosed();
     const Field& f = q.layout->fields[size_t(q.columns[size_t(index)])];
-    const char* record;
-    if (q.appending) {
-        record = q.newRecord.data();
-    } else if (q.empty) {
+    if (q.appending)
+        return FieldAccess{f, std::string_view(q.newRecord.data() + f.offset, f.width), q.table};
+    if (q.empty) {
         // The fields of an empty result read as empty (0, "", day 0).
         static const std::string blank(256, ' ');
-        record = blank.data();
-        return FieldAccess{f, std::string_view(record, f.width), q.table};
-    } else {
-        if (q.cur < 0 || q.cur >= q.limit())
-            refuseNoRow(q, f);
-        record = q.record(q.physical(q.cur));
+        return FieldAccess{f, std::string_view(blank.data(), f.width), q.table};
     }
-    return FieldAccess{f, std::string_view(record + f.offset, f.width), q.table};
+    if (q.cur < 0 || q.cur >= q.limit())
+        refuseNoRow(q, f);
+    return FieldAccess{f, q.fieldOfRow(q.physical(q.cur), f), q.table};
 }
 
 const std::string& DbField::name() const

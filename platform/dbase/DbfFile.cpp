@@ -11,10 +11,13 @@
 #include <linux/magic.h>
 #include <map>
 #include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <span>
 #include <mutex>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
@@ -624,13 +627,13 @@ void TableFile::open(bool forWrite, const struct stat* found)
     registerForkHandlers();
     m_fd = takeKeptFile(m_path, forWrite, found, m_opened);
     if (m_fd >= 0) {
-        m_keep = true;
+        m_keep = m_local = true; // only files on local disks are kept
         return;
     }
     // Never waits on a pipe or a device put in the table's place.
     m_fd = openPlainFile(m_path, forWrite ? O_RDWR : O_RDONLY, &m_opened);
     if (m_fd >= 0)
-        m_keep = onLocalDisk(m_fd);
+        m_keep = m_local = onLocalDisk(m_fd);
     if (m_fd < 0) {
         int err = errno;
         if (err == ENODEV)
@@ -947,6 +950,109 @@ Stamp TableFile::stamp() const
 void TableFile::readRows(uint32_t first, uint32_t count, char* buffer) const
 {
     preadAll(m_fd, buffer, size_t(count) * m_layout->recordLength, rowOffset(first), *this);
+}
+
+namespace {
+
+// Reading a mapping of a file that another program (one that keeps no
+// locks) cut short beyond its new end raises SIGBUS. Copies from a mapping
+// run under a guard that turns it into a failed read; while any guard is
+// up the signal goes to a handler of ours, which passes one that comes
+// from elsewhere on to the handler before it.
+std::mutex g_busMutex;
+int g_busGuards = 0;
+struct sigaction g_busBefore {};
+thread_local sigjmp_buf* t_busJump = nullptr;
+
+void onBusError(int, siginfo_t*, void*)
+{
+    if (sigjmp_buf* jump = t_busJump) {
+        t_busJump = nullptr;
+        siglongjmp(*jump, 1);
+    }
+    // Not a guarded copy: the handler before ours gets the signal when the
+    // access is repeated on return.
+    ::sigaction(SIGBUS, &g_busBefore, nullptr);
+}
+
+class BusGuard {
+public:
+    BusGuard()
+    {
+        std::lock_guard<std::mutex> lock(g_busMutex);
+        if (g_busGuards++ == 0) {
+            struct sigaction ours {};
+            ours.sa_sigaction = onBusError;
+            ours.sa_flags = SA_SIGINFO;
+            sigemptyset(&ours.sa_mask);
+            ::sigaction(SIGBUS, &ours, &g_busBefore);
+        }
+    }
+    ~BusGuard()
+    {
+        std::lock_guard<std::mutex> lock(g_busMutex);
+        if (--g_busGuards == 0)
+            ::sigaction(SIGBUS, &g_busBefore, nullptr);
+    }
+    BusGuard(const BusGuard&) = delete;
+    BusGuard& operator=(const BusGuard&) = delete;
+};
+
+// The flag and bytes [from, to) of count rows of recordLength bytes at
+// rows into out.
+[[gnu::noinline]] void copySpans(const char* rows, uint32_t count, uint32_t recordLength, uint32_t from,
+                                 uint32_t to, char* out)
+{
+    const size_t width = to - from;
+    for (uint32_t i = 0; i < count; ++i, rows += recordLength, out += 1 + width) {
+        out[0] = rows[0];
+        std::memcpy(out + 1, rows + from, width);
+    }
+}
+
+// copySpans; false when the mapping could not be read to the end. Nothing
+// here may need unwinding: a SIGBUS jumps back to the start.
+[[gnu::noinline]] bool copySpansGuarded(const char* rows, uint32_t count, uint32_t recordLength, uint32_t from,
+                                        uint32_t to, char* out)
+{
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0)
+        return false;
+    t_busJump = &jump;
+    copySpans(rows, count, recordLength, from, to, out);
+    t_busJump = nullptr;
+    return true;
+}
+
+} // namespace
+
+bool TableFile::readRowSpans(uint32_t first, uint32_t count, uint32_t from, uint32_t to, char* out) const
+{
+    const uint32_t length = m_layout->recordLength;
+    if (!m_local || count == 0 || from < 1 || from > to || to > length)
+        return false;
+    // What the file holds now, under the lock: only that is mapped.
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return false;
+    const uint64_t begin = rowOffset(first);
+    const uint64_t end = begin + uint64_t(count) * length;
+    if (end > uint64_t(st.st_size))
+        return false;
+    static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    const uint64_t start = begin / page * page;
+    const size_t size = size_t(end - start);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, m_fd, off_t(start));
+    if (map == MAP_FAILED)
+        return false;
+    crashPoint("rows-mapped");
+    bool read;
+    {
+        BusGuard guard;
+        read = copySpansGuarded(static_cast<const char*>(map) + (begin - start), count, length, from, to, out);
+    }
+    ::munmap(map, size);
+    return read;
 }
 
 void TableFile::writeAt(uint64_t offset, const char* data, size_t size) const

@@ -176,6 +176,14 @@ public:
 
     // Reads rows [first, first + count) into buffer (count * recordLength bytes).
     void readRows(uint32_t first, uint32_t count, char* buffer) const;
+    // Rows [first, first + count) in part (the caller holds a lock): of
+    // each its deletion flag and bytes [from, to), one row after the other
+    // in out (1 + to - from bytes a row), taken from a mapping of the file
+    // instead of copying whole rows. false, with nothing read, where they
+    // cannot be read that way: a file on a network share, a file holding
+    // fewer rows, a mapping refused, or a file cut short while it was read
+    // (by a program that keeps no locks); readRows then says what is wrong.
+    bool readRowSpans(uint32_t first, uint32_t count, uint32_t from, uint32_t to, char* out) const;
 
     // Writers (exclusive lock held): raw writes, header update.
     void writeAt(uint64_t offset, const char* data, size_t size) const;
@@ -200,6 +208,7 @@ private:
     int m_fd = -1;
     bool m_forWrite = false;
     bool m_keep = false;               // its descriptor may serve the next statement
+    bool m_local = false;              // on a local disk
     bool m_held = false;
     struct stat m_opened {};           // fstat when it was opened
     std::shared_ptr<const Layout> m_layout = std::make_shared<const Layout>();

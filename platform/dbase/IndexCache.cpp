@@ -16,7 +16,11 @@ bool indexable(const Field& field)
 
 bool indexKey(const Field& field, const char* record, double& key, std::string_view table)
 {
-    std::string_view raw(record + field.offset, field.width);
+    return indexKey(field, std::string_view(record + field.offset, field.width), key, table);
+}
+
+bool indexKey(const Field& field, std::string_view raw, double& key, std::string_view table)
+{
     Context ctx{table, field.name};
     if (field.type == 'D')
         return decodeDate(raw, key, ctx);

@@ -65,6 +65,8 @@ struct RowChange {
 // Whether a column can be indexed, and its key in a record (false: empty).
 bool indexable(const Field& field);
 bool indexKey(const Field& field, const char* record, double& key, std::string_view table);
+// The same from the field's bytes alone.
+bool indexKey(const Field& field, std::string_view raw, double& key, std::string_view table);
 
 class IndexCache {
 public:
