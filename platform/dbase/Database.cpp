@@ -598,38 +598,93 @@ int changeMatchingRows(Writer& w, const sql::Statement& st, Change change)
     return matched;
 }
 
-// What an update or delete statement does to a matching row. Columns
-// the statement names are looked up here (DbError when one is missing).
-using RowEdit = std::function<void(std::string& record)>;
-RowEdit rowEdit(const Layout& layout, const sql::Statement& st)
-{
-    if (st.kind == sql::Statement::Delete)
-        return [](std::string& record) { record[0] = dbf::kDeleted; };
-    std::vector<std::pair<const Field*, const sql::Value*>> sets;
-    sets.reserve(st.assignments.size());
-    for (const auto& [column, value] : st.assignments) {
-        int i = layout.findField(column);
-        if (i < 0)
-            throw DbError("В таблице «" + st.table + "» нет поля «" + column + "».",
-                          "Table '" + st.table + "' has no column " + column + ".");
-        sets.emplace_back(&layout.fields[size_t(i)], &value);
+// What an update or delete statement writes into each row it matches:
+// the same bytes at the same places in every row. Columns the statement
+// names are looked up when it is made (DbError when one is missing); the
+// values are turned into bytes when the first row matches (so a value a
+// column cannot hold fails only when a row is to get it).
+class RowEdit {
+public:
+    RowEdit(const Layout& layout, const sql::Statement& st) : m_st(st)
+    {
+        if (st.kind == sql::Statement::Delete)
+            return;
+        m_sets.reserve(st.assignments.size());
+        for (const auto& [column, value] : st.assignments) {
+            int i = layout.findField(column);
+            if (i < 0)
+                throw DbError("В таблице «" + st.table + "» нет поля «" + column + "».",
+                              "Table '" + st.table + "' has no column " + column + ".");
+            m_sets.emplace_back(&layout.fields[size_t(i)], &value);
+        }
     }
-    return [sets = std::move(sets), &st](std::string& record) {
-        for (const auto& [field, value] : sets)
-            encodeValue(*value, *field, record.data() + field->offset, st.table);
+
+    // Makes the bytes (may throw); then apply cannot fail.
+    void prepare()
+    {
+        if (m_ready)
+            return;
+        if (m_st.kind == sql::Statement::Delete) {
+            m_patches.push_back({0, std::string(1, dbf::kDeleted)});
+        } else {
+            std::vector<uint32_t> offsets;
+            for (const auto& [field, value] : m_sets) {
+                std::string bytes(field->width, ' ');
+                encodeValue(*value, *field, bytes.data(), m_st.table);
+                m_patches.push_back({field->offset, std::move(bytes)});
+                offsets.push_back(field->offset);
+            }
+            std::sort(offsets.begin(), offsets.end());
+            m_twice = std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
+        }
+        m_ready = true;
+    }
+
+    // Writes the bytes into the row; whether that changed it.
+    bool apply(std::string& record)
+    {
+        prepare();
+        if (m_twice) { // a column set twice: only the end result counts
+            std::string before = record;
+            for (const Patch& p : m_patches)
+                std::memcpy(record.data() + p.offset, p.bytes.data(), p.bytes.size());
+            return record != before;
+        }
+        bool changed = false;
+        for (const Patch& p : m_patches) {
+            char* at = record.data() + p.offset;
+            if (std::memcmp(at, p.bytes.data(), p.bytes.size()) != 0) {
+                std::memcpy(at, p.bytes.data(), p.bytes.size());
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+private:
+    struct Patch {
+        uint32_t offset;
+        std::string bytes;
     };
-}
+    const sql::Statement& m_st;
+    std::vector<std::pair<const Field*, const sql::Value*>> m_sets;
+    std::vector<Patch> m_patches;
+    bool m_ready = false;
+    bool m_twice = false;
+};
 
 int updateRows(const std::string& folder, const sql::Statement& st, Held* held)
 {
     Writer w = openWriter(folder, st.table, held);
-    return changeMatchingRows(w, st, rowEdit(w.file.layout(), st));
+    RowEdit edit(w.file.layout(), st);
+    return changeMatchingRows(w, st, [&](std::string& record) { edit.apply(record); });
 }
 
 int deleteRows(const std::string& folder, const sql::Statement& st, Held* held)
 {
     Writer w = openWriter(folder, st.table, held);
-    return changeMatchingRows(w, st, rowEdit(w.file.layout(), st));
+    RowEdit edit(w.file.layout(), st);
+    return changeMatchingRows(w, st, [&](std::string& record) { edit.apply(record); });
 }
 
 // ---- a unit of statements -----------------------------------------------------
@@ -644,34 +699,36 @@ using Pending = std::map<uint32_t, dbf::RowChange>;
 int unitStatement(Writer& w, const sql::Statement& st, Pending& pending, bool& changed)
 {
     const Layout& layout = w.file.layout();
-    RowEdit edit = rowEdit(layout, st);
+    RowEdit edit(layout, st);
     Match match = makeMatch(layout, *st.where, st.table);
-    std::vector<dbf::RowChange> changes; // before: the row as the unit has it so far
-    int matched = 0;
-    auto take = [&](uint32_t row, const char* record) {
-        ++matched;
-        dbf::RowChange c;
-        c.row = row;
-        c.before.assign(record, layout.recordLength);
-        c.after = c.before;
-        edit(c.after);
-        if (c.after != c.before)
-            changes.push_back(std::move(c));
-    };
-    // Rows the unit has not changed yet are as the file holds them.
-    findRows(w.file, match, take, [&](uint32_t row) { return pending.count(row) > 0; });
-    for (const auto& [row, p] : pending)
+    // The matching rows first, then the changes: nothing is changed until
+    // every row is found and the values are made.
+    std::vector<dbf::RowChange*> known;
+    for (auto& [row, p] : pending)
         if (match.test(p.after.data(), st.table))
-            take(row, p.after.data());
-    for (dbf::RowChange& c : changes) {
-        auto it = pending.find(c.row);
-        if (it == pending.end())
+            known.push_back(&p);
+    // Rows the unit has not changed yet are as the file holds them.
+    std::vector<dbf::RowChange> fresh;
+    findRows(
+        w.file, match,
+        [&](uint32_t row, const char* record) {
+            fresh.push_back({row, std::string(record, layout.recordLength), std::string()});
+        },
+        [&](uint32_t row) { return pending.count(row) > 0; });
+    changed = false;
+    if (known.empty() && fresh.empty())
+        return 0;
+    edit.prepare();
+    for (dbf::RowChange* p : known)
+        changed = edit.apply(p->after) || changed;
+    for (dbf::RowChange& c : fresh) {
+        c.after = c.before;
+        if (edit.apply(c.after)) {
+            changed = true;
             pending.emplace(c.row, std::move(c));
-        else
-            it->second.after = std::move(c.after);
+        }
     }
-    changed = !changes.empty();
-    return matched;
+    return int(known.size() + fresh.size());
 }
 
 // Runs the statements as one unit (see DbCommand::executeAll); `at` gets
@@ -900,7 +957,10 @@ void DbConnection::setConnectionString(std::string connectionString)
     m_connectionString = std::move(connectionString);
 }
 
-std::string DbConnection::dataSource() const { return parseDataSource(m_connectionString); }
+std::string DbConnection::dataSource() const
+{
+    return m_connected ? m_folder : parseDataSource(m_connectionString);
+}
 
 void DbConnection::open()
 {
@@ -912,6 +972,7 @@ void DbConnection::open()
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw DbFileError("Папка с таблицами «" + folder + "» не найдена.",
                           "The folder of tables '" + folder + "' does not exist.");
+    m_folder = folder;
     m_connected = true;
 }
 

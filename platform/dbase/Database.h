@@ -141,6 +141,7 @@ private:
     void attach(DbQuery* query);
     void detach(DbQuery* query);
     std::string m_connectionString;
+    std::string m_folder; // dataSource() while connected
     bool m_connected = false;
     std::vector<DbQuery*> m_queries;
     std::unique_ptr<Held> m_held;
