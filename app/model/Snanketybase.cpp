@@ -72,13 +72,24 @@ using Assignments = std::vector<std::pair<std::string, std::string>>;
 std::string updateStatement(const std::string& table, const Assignments& set, const std::string& where,
                             const char* lastSeparator = ", ")
 {
-    std::string s = "update " + table + " set ";
+    size_t length = table.size() + where.size() + 16;
+    for (const auto& [column, value] : set)
+        length += column.size() + value.size() + 5;
+    std::string s;
+    s.reserve(length);
+    s += "update ";
+    s += table;
+    s += " set ";
     for (size_t i = 0; i < set.size(); ++i) {
         if (i > 0)
             s += i + 1 == set.size() ? lastSeparator : ", ";
-        s += set[i].first + " = " + set[i].second;
+        s += set[i].first;
+        s += " = ";
+        s += set[i].second;
     }
-    return s + " " + where;
+    s += ' ';
+    s += where;
+    return s;
 }
 
 } // namespace
@@ -363,7 +374,7 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     const std::string where = "where ID = " + number(id);
 
     ISNPersonalData* data = ankety->getPersonalData();
-    const std::string personal = updateStatement(table,
+    std::string personal = updateStatement(table,
         {{"NUM", number(data->getNum())},
          {"FIO", quoted(data->getFIO())},
          {"BIRTHDATE", quoted(plat::fullDateTimeText(data->getBirthDate()))},
@@ -390,6 +401,7 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     // Answers first..last; the last pair is written "QnF = f,QnC = c".
     auto answers = [&](int first, int last) {
         Assignments set;
+        set.reserve(size_t(2 * (last - first + 1)));
         for (int n = first; n <= last; ++n) {
             ISNAnswer* answer = ankety->getAnswer(n - 1);
             set.emplace_back(frequencyColumn(n), number(answer->getFrequency()));
@@ -398,8 +410,12 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
         return updateStatement(table, set, where, ",");
     };
 
-    const std::vector<std::string> statements = {personal, updateStatement(table, measures, where), answers(1, 37),
-                                                 answers(38, 72)};
+    std::vector<std::string> statements;
+    statements.reserve(4);
+    statements.push_back(std::move(personal));
+    statements.push_back(updateStatement(table, measures, where));
+    statements.push_back(answers(1, 37));
+    statements.push_back(answers(38, 72));
     // One command runs the four one after the other, as one change of the
     // table: a statement that fails stops the ones after it, and is the one
     // logged.
