@@ -555,6 +555,7 @@ void XmlDocument::load(const std::string& path)
     std::string_view body(bytes);
     std::string text;
     std::string error;
+    bool decoded = false;   // the text is known to be UTF-8
     auto starts = [&](std::string_view prefix) { return body.substr(0, prefix.size()) == prefix; };
     if (starts("\xEF\xBB\xBF")) {
         m_bom = true;
@@ -575,7 +576,10 @@ void XmlDocument::load(const std::string& path)
             text = std::string(body);
             break;
         case Encoding::Cp1251:
+            // Every byte of the code page has a character: the text is
+            // UTF-8 by construction.
             text = cp1251ToUtf8(body);
+            decoded = true;
             break;
         case Encoding::Utf16:
             error = "it declares the encoding '" + name + "' but is written in an 8-bit encoding";
@@ -593,7 +597,7 @@ void XmlDocument::load(const std::string& path)
         }
         }
     }
-    if (error.empty() && !isValidUtf8(text)) {
+    if (error.empty() && !decoded && !isValidUtf8(text)) {
         size_t pos = 0;
         char32_t cp = 0;
         while (pos < text.size()) {
