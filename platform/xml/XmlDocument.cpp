@@ -698,6 +698,16 @@ pugi::xml_node childElement(pugi::xml_node node, std::string_view name)
     return {};
 }
 
+pugi::xml_node childElement(pugi::xml_node node, const char* name)
+{
+    // pugixml's own search gives the first child of that name of any kind
+    // (an instruction has a name too); only an element counts.
+    const pugi::xml_node found = node.child(name);
+    if (!found || found.type() == pugi::node_element)
+        return found;
+    return childElement(node, std::string_view(name));
+}
+
 std::string nodeText(pugi::xml_node node)
 {
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)

@@ -86,8 +86,10 @@ private:
 // the node has none).
 pugi::xml_node firstChildNode(pugi::xml_node node);
 // The first child element of that name (names as written, prefix
-// included); null when there is none.
+// included); null when there is none. A name given as a C string is
+// looked up by pugixml's own search.
 pugi::xml_node childElement(pugi::xml_node node, std::string_view name);
+pugi::xml_node childElement(pugi::xml_node node, const char* name);
 // The text an element holds: its text and CDATA content as written (a
 // text of blanks only counts as none); empty for a null node or one
 // without content. XmlError when the element holds elements.

@@ -266,7 +266,7 @@ TEST_F(XmlDocumentTest, ChildElementAndNodeText)
 {
     XmlDocument doc;
     doc.loadFromText("<r>"
-                     "<!-- first --><a> 10 </a><a>second</a>"
+                     "<?a instruction of an element's name?><!-- first --><a> 10 </a><a>second</a>"
                      "<b>x &amp; y &#1046;</b>"
                      "<c><![CDATA[<raw>]]></c>"
                      "<d>   </d><e/>"
@@ -286,6 +286,7 @@ TEST_F(XmlDocumentTest, ChildElementAndNodeText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(plat::nodeText(plat::childElement(r, c.name)), c.text);
+        EXPECT_EQ(plat::childElement(r, std::string_view(c.name)), plat::childElement(r, c.name));
     }
     EXPECT_THROW(plat::nodeText(plat::childElement(r, "g")), XmlError);
     EXPECT_EQ(plat::attributeValue(r, "none"), std::nullopt);
