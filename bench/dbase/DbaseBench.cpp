@@ -130,6 +130,10 @@ void timeEach(benchmark::State& state, Call call)
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+    state.counters["p75_ms"] = ms[ms.size() * 3 / 4];
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+    state.counters["max_ms"] = ms.back();
+    state.counters["min_ms"] = ms.front();
 }
 
 // One list of the whole table as the main window fills it: every row

@@ -1751,6 +1751,10 @@ double numericValue(const FieldAccess& a, bool dateText)
 int32_t DbField::asInteger() const
 {
     FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
+    double v = 0;
+    if ((a.field.type == 'N' || a.field.type == 'F') && dbf::decodeShortNumber(a.raw, v)
+        && v >= -2147483648.0 && v <= 2147483647.0 && double(int32_t(v)) == v)
+        return int32_t(v); // a whole number is its own nearest integer
     int32_t i = 0;
     if (a.field.type == 'C' && tryStrToInt(dbf::decodeChar(a.raw, *a.field.encoding), i))
         return i;
@@ -1759,7 +1763,11 @@ int32_t DbField::asInteger() const
 
 double DbField::asFloat() const
 {
-    return numericValue(fieldAccess(*m_query->m_impl, m_index), false);
+    FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
+    double v = 0;
+    if ((a.field.type == 'N' || a.field.type == 'F') && dbf::decodeShortNumber(a.raw, v))
+        return v;
+    return numericValue(a, false);
 }
 
 std::string DbField::asString() const

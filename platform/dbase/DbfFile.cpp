@@ -276,69 +276,15 @@ std::string decodeChar(std::string_view raw, const TextEncoding& encoding)
     return ascii ? std::string(raw) : encoding.decode(raw);
 }
 
-namespace {
-
-// The forms this engine writes for whole numbers and short fractions: an
-// optional minus, then at most 15 digits with one decimal point (or comma)
-// between them. The digits make a whole number below 2^53 and the power of
-// ten is exact, so the one division rounds as the full conversion does and
-// gives the same double bit for bit. Anything else: false.
-bool decodeShortDecimal(const char* p, const char* end, double& value)
-{
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = *p == '-';
-    p += negative;
-    uint64_t digits = 0;
-    int count = 0;
-    int point = -1; // digits before the decimal point, once passed
-    for (; p < end; ++p) {
-        const unsigned d = unsigned(uint8_t(*p)) - '0';
-        if (d < 10) {
-            digits = digits * 10 + d;
-            ++count;
-        } else if ((*p == '.' || *p == ',') && point < 0 && count > 0) {
-            point = count;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0 || count > 15 || point == count)
-        return false;
-    double v = double(digits);
-    if (point >= 0)
-        v /= kPowersOfTen[count - point];
-    value = negative ? -v : v;
-    return true;
-}
-
-} // namespace
-
-static_assert(std::endian::native == std::endian::little, "the first bytes of a word are its lowest");
-
 bool decodeNumber(std::string_view raw, double& value, const Context& ctx)
 {
-    size_t b = 0, e = raw.size();
-    // Numbers stand at the right of their field: the blanks (or zero
-    // bytes) before them are passed eight at a time. A byte of a word
-    // xor-ed with blanks, its 0x20 bit cleared, is zero exactly for a
-    // blank or a zero byte; the lowest other one is the first non-blank.
-    for (uint64_t eight = 0; e - b >= 8; b += 8) {
-        std::memcpy(&eight, raw.data() + b, 8);
-        const uint64_t other = (eight ^ 0x2020202020202020ull) & 0xDFDFDFDFDFDFDFDFull;
-        if (other != 0) {
-            b += size_t(std::countr_zero(other)) / 8; // little-endian: the lowest byte comes first
-            break;
-        }
-    }
-    while (b < e && (raw[b] == ' ' || raw[b] == '\0'))
-        ++b;
+    if (decodeShortNumber(raw, value))
+        return true;
+    size_t b = firstNonBlank(raw), e = raw.size();
     while (e > b && (raw[e - 1] == ' ' || raw[e - 1] == '\0'))
         --e;
     if (b == e)
         return false;
-    if (decodeShortDecimal(raw.data() + b, raw.data() + e, value))
-        return true;
     // Writers such as GDAL fill an empty number with asterisks.
     if (std::all_of(raw.begin() + b, raw.begin() + e, [](char c) { return c == '*'; }))
         return false;

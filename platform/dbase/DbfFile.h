@@ -9,7 +9,9 @@
 // Bytes 16-19 of the header (reserved for multi-user dBase) hold a change
 // counter that this engine raises on every write, so that its lookup
 // cache notices changes made by other processes.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,6 +110,70 @@ std::string shown(std::string_view raw);
 bool isBlank(std::string_view raw);
 std::string decodeChar(std::string_view raw, const TextEncoding& encoding); // trailing blanks dropped
 bool decodeNumber(std::string_view raw, double& value, const Context& ctx); // false: empty
+
+static_assert(std::endian::native == std::endian::little, "the first bytes of a word are its lowest");
+
+// Where the text of a field starts after its blanks (or zero bytes):
+// numbers stand at the right of their field, so these are passed eight
+// at a time. A byte of a word xor-ed with blanks, its 0x20 bit cleared,
+// is zero exactly for a blank or a zero byte; the lowest other one is
+// the first non-blank.
+inline size_t firstNonBlank(std::string_view raw)
+{
+    size_t b = 0;
+    for (; raw.size() - b >= 8; b += 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, raw.data() + b, 8);
+        const uint64_t other = (eight ^ 0x2020202020202020ull) & 0xDFDFDFDFDFDFDFDFull;
+        if (other != 0)
+            return b + size_t(std::countr_zero(other)) / 8;
+    }
+    while (b < raw.size() && (raw[b] == ' ' || raw[b] == '\0'))
+        ++b;
+    return b;
+}
+
+// A NUMBER field in the forms this engine writes for whole numbers and
+// short fractions: an optional minus, then at most 15 digits with one
+// decimal point (or comma) between them, blanks around. The digits make a
+// whole number below 2^53 and the power of ten is exact, so the one
+// division rounds as the full conversion does: the same double as
+// decodeNumber, bit for bit. False for any other field (empty ones too),
+// which decodeNumber reads (it takes this way first).
+inline bool decodeShortNumber(std::string_view raw, double& value)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = raw.data() + firstNonBlank(raw);
+    const char* end = raw.data() + raw.size();
+    while (end > p && (end[-1] == ' ' || end[-1] == '\0'))
+        --end;
+    if (p == end)
+        return false;
+    const bool negative = *p == '-';
+    p += negative;
+    uint64_t digits = 0;
+    int count = 0;
+    int point = -1; // digits before the decimal point, once passed
+    for (; p < end; ++p) {
+        const unsigned d = unsigned(uint8_t(*p)) - '0';
+        if (d < 10) {
+            digits = digits * 10 + d;
+            ++count;
+        } else if ((*p == '.' || *p == ',') && point < 0 && count > 0) {
+            point = count;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15 || point == count)
+        return false;
+    double v = double(digits);
+    if (point >= 0)
+        v /= kPowersOfTen[count - point];
+    value = negative ? -v : v;
+    return true;
+}
 bool decodeDate(std::string_view raw, TDateTime& value, const Context& ctx);
 bool decodeLogical(std::string_view raw, bool& value);
 

@@ -407,6 +407,8 @@ TEST(DbValues, NumbersReadAsTextIntegerAndFloat)
         {"70.456", "70,456", 70}, {"2.5", "2,5", 2},     {"3.5", "3,5", 4},   {"-2.5", "-2,5", -2},
         {"-0.5", "-0,5", 0},      {"1e-3", "0,001", 0},  {"007", "7", 7},     {"-0", "0", 0},
         {"170", "170", 170},      {"+12.75", "12,75", 13},
+        {"2147483647", "2147483647", 2147483647}, {"-2147483648", "-2147483648", INT32_MIN},
+        {"2147483647.4", "2147483647,4", 2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.literal);
@@ -419,11 +421,13 @@ TEST(DbValues, NumbersReadAsTextIntegerAndFloat)
         EXPECT_EQ(q.field(0).asInteger(), c.integer);
         EXPECT_DOUBLE_EQ(q.field(0).asFloat(), std::strtod(c.literal, nullptr));
     }
-    db.exec("insert into n values(3000000000)");
-    DbQuery q(&db.connection);
-    q.setSql("select * from n where V = 3000000000");
-    q.open();
-    EXPECT_THROW(q.field(0).asInteger(), plat::DbValueError);
+    for (const char* outside : {"3000000000", "2147483648", "-2147483649", "2147483647.5"}) {
+        db.exec(std::string("insert into n values(") + outside + ")");
+        DbQuery q(&db.connection);
+        q.setSql(std::string("select * from n where V = ") + outside);
+        q.open();
+        EXPECT_THROW(q.field(0).asInteger(), plat::DbValueError) << outside;
+    }
 }
 
 TEST(DbValues, DecimalSeparatorOfTheSettingsIsUsedForTexts)
