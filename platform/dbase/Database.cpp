@@ -429,6 +429,18 @@ Writer openWriter(const std::string& folder, const std::string& table, Held* hel
     return Writer(path, table, &found);
 }
 
+// A new row's bytes (deletion flag included), with room for the end mark.
+std::string newRow(size_t length, const std::string& from = std::string())
+{
+    std::string record;
+    record.reserve(length + 1);
+    if (from.empty())
+        record.assign(length, ' ');
+    else
+        record = from;
+    return record;
+}
+
 // Appends one row (deletion flag included) to the end of the table.
 uint32_t appendRow(Writer& w, std::string record)
 {
@@ -436,14 +448,17 @@ uint32_t appendRow(Writer& w, std::string record)
     uint32_t row = w.file.rowCount();
     if (row == UINT32_MAX)
         throw DbFileError("Table '" + w.file.table() + "' cannot hold more rows.");
-    std::string bytes = record;
-    bytes.push_back(char(0x1A));
     // The row goes in past the counted rows first; only then does the
     // header count it, so an interrupted append leaves the table as it was.
-    w.file.writeAt(w.file.rowOffset(row), bytes.data(), bytes.size());
+    record.push_back(char(0x1A));
+    w.file.writeAt(w.file.rowOffset(row), record.data(), record.size());
+    record.pop_back();
     dbf::crashPoint("row-appended");
     w.file.writeHeaderState(row + 1);
-    w.done({{row, std::string(), std::move(record)}});
+    std::vector<dbf::RowChange> changes(1);
+    changes[0].row = row;
+    changes[0].after = std::move(record);
+    w.done(changes);
     return row;
 }
 
@@ -452,7 +467,7 @@ uint32_t appendRow(Writer& w, std::string record)
 void rewriteRows(Writer& w, const std::vector<dbf::RowChange>& changes, uint32_t raises = 1)
 {
     dbf::Journal journal(w.file);
-    journal.save(1, 19); // date, row count and change counter
+    journal.save(1, w.file.headerState()); // date, row count and change counter
     for (const auto& c : changes)
         journal.save(w.file.rowOffset(c.row), c.before);
     journal.commitToDisk();
@@ -564,7 +579,7 @@ int insertRow(const std::string& folder, const sql::Statement& st, Held* held)
     if (st.values.size() != layout.fields.size())
         throw DbError("The statement gives " + std::to_string(st.values.size()) + " values for the "
                       + std::to_string(layout.fields.size()) + " columns of table '" + st.table + "'.");
-    std::string record(layout.recordLength, ' ');
+    std::string record = newRow(layout.recordLength);
     for (size_t i = 0; i < layout.fields.size(); ++i)
         encodeValue(st.values[i], layout.fields[i], record.data() + layout.fields[i].offset, st.table);
     appendRow(w, std::move(record));
@@ -1364,16 +1379,25 @@ void DbQuery::open()
                     cache.maximum(file->stamp(), column, any, max);
                 }
             }
-            auto computedLayout = std::make_shared<Layout>();
-            Field out;
-            out.name = kScalarColumn;
-            out.key = dbf::nameKey(out.name);
-            out.type = f.type == 'D' ? 'D' : 'N';
-            out.width = f.type == 'D' ? 8 : dbf::kNumberWidth;
-            out.decimals = f.type == 'D' ? 0 : dbf::kNumberDecimals;
-            out.offset = 1;
-            computedLayout->fields.push_back(out);
-            computedLayout->recordLength = 1 + out.width;
+            // The one column of the result, made once per type.
+            auto scalarLayout = [](char type) {
+                auto computedLayout = std::make_shared<Layout>();
+                Field out;
+                out.name = kScalarColumn;
+                out.key = dbf::nameKey(out.name);
+                out.type = type;
+                out.width = type == 'D' ? 8 : dbf::kNumberWidth;
+                out.decimals = type == 'D' ? 0 : dbf::kNumberDecimals;
+                out.offset = 1;
+                computedLayout->fields.push_back(out);
+                computedLayout->recordLength = 1 + out.width;
+                computedLayout->indexNames();
+                return std::shared_ptr<const Layout>(std::move(computedLayout));
+            };
+            static const std::shared_ptr<const Layout> dateLayout = scalarLayout('D');
+            static const std::shared_ptr<const Layout> numberLayout = scalarLayout('N');
+            std::shared_ptr<const Layout> computedLayout = f.type == 'D' ? dateLayout : numberLayout;
+            const Field& out = computedLayout->fields[0];
             q.computed.assign(computedLayout->recordLength, ' ');
             if (any) {
                 dbf::Context ctx{st.table, out.name};
@@ -1382,7 +1406,6 @@ void DbQuery::open()
                 else
                     dbf::encodeNumber(max, out, q.computed.data() + 1, ctx);
             }
-            computedLayout->indexNames();
             q.layout = std::move(computedLayout);
             q.columns.push_back(0);
             q.allRows = false;
@@ -1608,7 +1631,7 @@ void DbQuery::post()
     Writer& w = *opened;
     if (!w.file.layout().sameColumns(*q.layout))
         throw DbError("The columns of table '" + q.table + "' were changed while it was open; the row was not stored.");
-    uint32_t row = appendRow(w, q.newRecord);
+    uint32_t row = appendRow(w, newRow(q.newRecord.size(), q.newRecord));
     q.appending = false;
     q.newRecord.clear();
     q.bufCount = 0;

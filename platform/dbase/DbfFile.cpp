@@ -1021,6 +1021,16 @@ void TableFile::writeAt(uint64_t offset, const char* data, size_t size) const
     }
 }
 
+std::string TableFile::headerState() const
+{
+    std::string state(sizeof m_knownState, '\0');
+    if (m_headKnown)
+        std::memcpy(state.data(), m_knownState, sizeof m_knownState);
+    else
+        preadAll(m_fd, state.data(), state.size(), 1, *this);
+    return state;
+}
+
 void TableFile::writeHeaderState(uint32_t rowCount, uint32_t raises)
 {
     // Bytes 1-3 date of last change, 4-7 row count, 16-19 change counter,

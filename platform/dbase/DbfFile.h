@@ -253,6 +253,9 @@ public:
 
     // Writers (exclusive lock held): raw writes, header update.
     void writeAt(uint64_t offset, const char* data, size_t size) const;
+    // Header bytes 1-19 (date of last change, row count, change counter):
+    // as readHeader or the last write left them, else read.
+    std::string headerState() const;
     // Writes the date of last change, the row count and the change counter
     // raised by `raises` (one per statement that changed the table).
     void writeHeaderState(uint32_t rowCount, uint32_t raises = 1);

@@ -416,4 +416,22 @@ TEST(DbCrash, AnAppendUnderAHeldTableInterruptedLeavesTheTableAsItWas)
     }
     applyOp(before, append);
     EXPECT_EQ(readState(db), before);
+    // A change after an append in the same hold, interrupted: the journal
+    // puts back the header as the append left it, the new row stays.
+    const Op appendMore{Op::Append, {5, 0}};
+    for (const char* point : {"journal-written", "rows-changed"}) {
+        SCOPED_TRACE(point);
+        EXPECT_TRUE(killedInChild([&] {
+            g_crashAt = point;
+            plat::dbf::setCrashPointHandler(dieAt);
+            plat::DbTableLock hold(&db.connection, "t");
+            perform(db, appendMore);
+            performUnit(db, {{Op::Update, {5, 1}}, {Op::Delete, {2, 0}}});
+        }));
+        State expected = before;
+        applyOp(expected, appendMore);
+        EXPECT_EQ(readState(db), expected);
+        db.exec("delete from t where ID = 5");
+        EXPECT_EQ(readState(db), before);
+    }
 }
