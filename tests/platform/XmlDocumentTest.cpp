@@ -266,7 +266,7 @@ TEST_F(XmlDocumentTest, ChildElementAndNodeText)
 {
     XmlDocument doc;
     doc.loadFromText("<r>"
-                     "<?a instruction of an element's name?><!-- first --><a> 10 </a><a>second</a>"
+                     "<!-- first --><a> 10 </a><a>second</a>"
                      "<b>x &amp; y &#1046;</b>"
                      "<c><![CDATA[<raw>]]></c>"
                      "<d>   </d><e/>"
@@ -286,10 +286,33 @@ TEST_F(XmlDocumentTest, ChildElementAndNodeText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(plat::nodeText(plat::childElement(r, c.name)), c.text);
-        EXPECT_EQ(plat::childElement(r, std::string_view(c.name)), plat::childElement(r, c.name));
     }
     EXPECT_THROW(plat::nodeText(plat::childElement(r, "g")), XmlError);
     EXPECT_EQ(plat::attributeValue(r, "none"), std::nullopt);
+}
+
+// A name looked up as a C string or as a view finds the same element;
+// an instruction or a declaration of that name is no element.
+TEST_F(XmlDocumentTest, ChildElementPassesOverWhatIsNoElement)
+{
+    XmlDocument doc;
+    doc.loadFromText("<r><?a instruction?><?b instruction?><a>1</a><!-- b --><b>2</b><c/></r>");
+    const pugi::xml_node r = doc.documentElement();
+    struct Case {
+        const char* name;
+        const char* text;   // null: no element
+    };
+    const Case cases[] = {{"a", "1"}, {"b", "2"}, {"c", ""}, {"d", nullptr}, {"xml", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pugi::xml_node byString = plat::childElement(r, c.name);
+        EXPECT_EQ(byString, plat::childElement(r, std::string_view(c.name)));
+        EXPECT_EQ(static_cast<bool>(byString), c.text != nullptr);
+        if (c.text) {
+            EXPECT_EQ(byString.type(), pugi::node_element);
+            EXPECT_EQ(plat::nodeText(byString), c.text);
+        }
+    }
 }
 
 // What the reader accepts is well-formed XML 1.0: a document a conforming
