@@ -177,30 +177,53 @@ void TSNAnketyBase::SelectAll()
     }
 }
 
+void TSNAnketyBase::FieldPositions::start(const plat::DbQuery& q, size_t n)
+{
+    std::shared_ptr<const void> columns = q.columnsIdentity();
+    if (!columns || columns != m_columns || m_positions.size() != n) {
+        m_columns = std::move(columns);
+        m_positions.assign(n, -1);
+    }
+    m_read = 0;
+}
+
+plat::DbField TSNAnketyBase::FieldPositions::next(plat::DbQuery& q, std::string_view name)
+{
+    int& position = m_positions.at(m_read++);
+    if (position >= 0)
+        return q.field(position);
+    plat::DbField f = q.fieldByName(name);
+    position = f.index();
+    return f;
+}
+
 void TSNAnketyBase::ListFill(ISNAnkety* ankety)
 {
     plat::DbQuery& q = *m_pQuery;
-    ankety->setID(q.fieldByName("ID").asInteger());
+    // Found by name on the first row, by position on the next ones.
+    m_listFields.start(q, 7);
+    auto field = [&](std::string_view name) { return m_listFields.next(q, name); };
+    ankety->setID(field("ID").asInteger());
     ISNPersonalData* data = ankety->getPersonalData();
     data->Clear();
-    data->setNum(q.fieldByName("NUM").asString());
-    data->setFIO(q.fieldByName("FIO").asString());
+    data->setNum(field("NUM").asString());
+    data->setFIO(field("FIO").asString());
     // The dates go over as the full-year text the setters read back, so
     // no settings can move them to another century or day; the program's
     // own questionnaire takes the day that text reads back as without it.
     auto* own = dynamic_cast<TSNPersonalData*>(data);
-    const plat::TDateTime birthDate = q.fieldByName("BIRTHDATE").asDateTime();
+    const plat::TDateTime birthDate = field("BIRTHDATE").asDateTime();
     if (own)
         own->setBirthDateValue(birthDate);
     else
         data->setBirthDate(plat::fullDateToStr(birthDate));
-    data->setSex(q.fieldByName("SEX").asString());
-    const plat::TDateTime dateOpr = q.fieldByName("DATE_OPR").asDateTime();
+    data->setSex(field("SEX").asString());
+    const plat::TDateTime dateOpr = field("DATE_OPR").asDateTime();
     if (own)
         own->setDateOprValue(dateOpr);
     else
         data->setDateOpr(plat::fullDateToStr(dateOpr));
-    data->setTimeOpr(q.fieldByName("TIME_OPR").asString());
+    data->setTimeOpr(field("TIME_OPR").asString());
 }
 
 bool TSNAnketyBase::First(ISNAnkety*& ankety)
@@ -240,20 +263,8 @@ bool TSNAnketyBase::Load(int32_t id, ISNAnkety*& ankety)
 
     // The fields are found by name in the first Load of the table's
     // columns; later Loads of the same columns take their positions.
-    std::shared_ptr<const void> columns = q.columnsIdentity();
-    if (!columns || columns != m_loadColumns) {
-        m_loadColumns = std::move(columns);
-        m_loadPositions.assign(kLoadedFields, -1);
-    }
-    size_t read = 0;
-    auto field = [&](std::string_view name) {
-        int& position = m_loadPositions.at(read++);
-        if (position >= 0)
-            return q.field(position);
-        plat::DbField f = q.fieldByName(name);
-        position = f.index();
-        return f;
-    };
+    m_loadFields.start(q, kLoadedFields);
+    auto field = [&](std::string_view name) { return m_loadFields.next(q, name); };
 
     ISNPersonalData* data = ankety->getPersonalData();
     data->setNum(field("NUM").asString());

@@ -66,8 +66,21 @@ private:
     std::unique_ptr<plat::DbConnection> m_pConnection;
     std::unique_ptr<plat::DbQuery> m_pQuery;
     QPointer<QWidget> m_pOwner;
-    // The positions of the fields Load reads, in the order it reads them
-    // (-1: not found yet), in the result columns they were found in.
-    std::shared_ptr<const void> m_loadColumns;
-    std::vector<int> m_loadPositions;
+    // The positions of the fields a reader reads by name, in the order it
+    // reads them (-1: not found yet), in the result columns they were
+    // found in: results with the same columns take them by position.
+    class FieldPositions {
+    public:
+        // Starts the reads of a row of q, a reader of n fields.
+        void start(const plat::DbQuery& q, size_t n);
+        // The next field of the reader: by its position, or found by name.
+        plat::DbField next(plat::DbQuery& q, std::string_view name);
+
+    private:
+        std::shared_ptr<const void> m_columns;
+        std::vector<int> m_positions;
+        size_t m_read = 0;
+    };
+    FieldPositions m_loadFields; // Load's
+    FieldPositions m_listFields; // ListFill's
 };

@@ -726,7 +726,7 @@ TEST_F(AnketyBase, LoadOfAMissingIdLeavesTheQuestionnaire)
     EXPECT_TRUE(m_base.isOpen()); // the empty result stays open
 }
 
-TEST_F(AnketyBase, LoadsAfterTheTableIsMadeAnewWithItsColumnsInAnotherOrder)
+TEST_F(AnketyBase, ListsAndLoadsAfterTheTableIsMadeAnewWithItsColumnsInAnotherOrder)
 {
     createAndOpen();
     TSNAnkety a;
@@ -736,8 +736,26 @@ TEST_F(AnketyBase, LoadsAfterTheTableIsMadeAnewWithItsColumnsInAnotherOrder)
     ISNAnkety* p = &loaded;
     ASSERT_TRUE(m_base.Load(1, p));
     expectSameQuestionnaire(a, loaded);
+    // The list's personal data and ID, as the list of the table shows them.
+    auto listed = [&](const std::string& fio) {
+        TSNAnkety row;
+        ISNAnkety* r = &row;
+        m_base.SelectAll();
+        ASSERT_TRUE(m_base.First(r));
+        ISNPersonalData* d = row.getPersonalData();
+        EXPECT_EQ(row.getID(), 1);
+        EXPECT_EQ(d->getNum(), 4711);
+        EXPECT_EQ(d->getFIO(), fio);
+        EXPECT_EQ(d->getBirthDate(), plat::encodeDate(1980, 2, 1));
+        EXPECT_EQ(d->getSex(), "Ж");
+        EXPECT_EQ(d->getDateOpr(), plat::encodeDate(2024, 3, 12));
+        EXPECT_EQ(d->getTimeOpr(), "10:15");
+        EXPECT_FALSE(m_base.Next(r));
+    };
+    listed("Д'Артаньян Шарль");
     // Another program makes the table anew: backwards, rotated, then in
-    // the usual order again; each Load reads every field from its column.
+    // the usual order again; each list and Load reads every field from its
+    // column.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         auto columns = questionnaireColumns();
@@ -759,6 +777,7 @@ TEST_F(AnketyBase, LoadsAfterTheTableIsMadeAnewWithItsColumnsInAnotherOrder)
         ISNAnkety* pc = &c;
         ASSERT_TRUE(m_base.Load(1, pc));
         expectSameQuestionnaire(b, c);
+        listed("Другая " + std::to_string(round));
     }
 }
 
