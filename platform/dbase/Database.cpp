@@ -625,8 +625,13 @@ public:
         if (st.kind == sql::Statement::Delete)
             return;
         m_sets.reserve(st.assignments.size());
+        size_t next = 0; // statements mostly name the columns in table order
         for (const auto& [column, value] : st.assignments) {
-            int i = layout.findField(column);
+            dbf::ShortKey key;
+            int i = next < layout.shortKeys.size() && dbf::ShortKey::pack(column, key) && layout.shortKeys[next] == key
+                ? int(next)
+                : layout.findField(column);
+            next = size_t(i) + 1;
             if (i < 0)
                 throw DbError("В таблице «" + st.table + "» нет поля «" + column + "».",
                               "Table '" + st.table + "' has no column " + column + ".");
@@ -1826,11 +1831,15 @@ TDateTime DbField::asDateTime() const
 namespace {
 
 // The field of the row being appended, for a setter.
-std::pair<const Field*, char*> target(DbQuery::Impl& q, int index, const std::string& name)
+std::pair<const Field*, char*> target(DbQuery::Impl& q, int index)
 {
-    if (!q.active || !q.appending)
+    if (!q.active || !q.appending) {
+        // The name only for the message (a closed query has no columns).
+        std::string name = size_t(index) < q.columns.size() ? q.layout->fields[size_t(q.columns[size_t(index)])].name
+                                                             : "number " + std::to_string(index);
         throw DbError("Field " + name + " of table '" + q.table
                       + "' can be set only on a new row (append it first).");
+    }
     const Field& f = q.layout->fields[size_t(q.columns[size_t(index)])];
     return {&f, q.newRecord.data() + f.offset};
 }
@@ -1840,7 +1849,7 @@ std::pair<const Field*, char*> target(DbQuery::Impl& q, int index, const std::st
 void DbField::setAsInteger(int32_t value)
 {
     auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index, name());
+    auto [f, out] = target(q, m_index);
     if (f->type == 'C')
         dbf::encodeChar(intToStr(value), *f, out, dbf::Context{q.table, f->name});
     else
@@ -1850,21 +1859,21 @@ void DbField::setAsInteger(int32_t value)
 void DbField::setAsFloat(double value)
 {
     auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index, name());
+    auto [f, out] = target(q, m_index);
     encodeNumeric(value, *f, out, q.table);
 }
 
 void DbField::setAsString(const std::string& value)
 {
     auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index, name());
+    auto [f, out] = target(q, m_index);
     encodeText(value, *f, out, q.table);
 }
 
 void DbField::setAsDateTime(TDateTime value)
 {
     auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index, name());
+    auto [f, out] = target(q, m_index);
     if (f->type == 'C')
         dbf::encodeChar(dateTimeToStr(value), *f, out, dbf::Context{q.table, f->name});
     else
@@ -1874,7 +1883,7 @@ void DbField::setAsDateTime(TDateTime value)
 void DbField::clear()
 {
     auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index, name());
+    auto [f, out] = target(q, m_index);
     dbf::encodeBlank(*f, out);
 }
 

@@ -349,3 +349,21 @@ TEST(DbUnit, NumbersAreWrittenAsTheirShortestFixedText)
         ASSERT_EQ(std::string(raw, sizeof raw), std::string(field.width - digits.size(), ' ') + digits) << digits;
     }
 }
+
+// A field is set only on a row being appended; otherwise the refusal names
+// the field, and a field of a query closed since is refused too.
+TEST(DbUnit, FieldsAreSetOnlyOnANewRow)
+{
+    Db db;
+    fillTable(db);
+    plat::DbQuery q(&db.connection);
+    q.setSql("select * from t");
+    q.open();
+    plat::DbField v = q.fieldByName("V");
+    std::string notAppending = dbtest::errorOf([&] { v.setAsInteger(1); });
+    EXPECT_NE(notAppending.find("Field V of table 't'"), std::string::npos) << notAppending;
+    q.close();
+    EXPECT_NE(dbtest::errorOf([&] { v.setAsFloat(1); }), "");
+    EXPECT_NE(dbtest::errorOf([&] { v.setAsString("1"); }), "");
+    EXPECT_EQ(db.rows("select V from t"), (Rows{{"10"}, {"20"}, {"30"}, {"40"}}));
+}
