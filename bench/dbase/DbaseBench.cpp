@@ -9,7 +9,8 @@
 //   ListFillOgr2ogrCsv  ogr2ogr writing the same seven columns as CSV
 //   FirstLoadAfterList  the first Load after the list of a table opened anew
 //   Load, Insert, Update, Delete of one questionnaire, each with the
-//                       median and the 90th percentile of single calls
+//                       least, median, 75th, 90th and 99th percentile and
+//                       largest of single calls
 //   FloorLoad           pread of one row and the decoding of its fields
 //   FloorInsert         pwrite of one row and of the header's row count
 //   FloorRewrite        a journal of the row written, the row and the
@@ -113,8 +114,8 @@ Database& database()
     return db;
 }
 
-// Single calls timed one by one; the median and the 90th percentile go
-// into the report.
+// Single calls timed one by one; the spread of their times goes into the
+// report (the ratios compare means, which the slowest calls move).
 template <class Call>
 void timeEach(benchmark::State& state, Call call)
 {
