@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1084,7 +1085,7 @@ struct DbQuery::Impl {
     uint32_t physical(int64_t pos) const { return allRows ? uint32_t(pos) : rows[size_t(pos)]; }
 
     // The bytes of a field of a row of the file.
-    std::string_view fieldOfRow(uint32_t row, const Field& f)
+    [[gnu::always_inline]] std::string_view fieldOfRow(uint32_t row, const Field& f)
     {
         spanFrom = std::min(spanFrom, f.offset);
         spanTo = std::max(spanTo, f.offset + f.width);
@@ -1424,8 +1425,8 @@ void DbQuery::open()
                           "Table '" + st.table + "' has no column " + st.column + ".");
                 q.columns.push_back(column);
             } else {
-                for (size_t i = 0; i < layout.fields.size(); ++i)
-                    q.columns.push_back(int(i));
+                q.columns.resize(layout.fields.size());
+                std::iota(q.columns.begin(), q.columns.end(), 0);
             }
             if (match) {
                 q.allRows = false;

@@ -118,7 +118,7 @@ static_assert(std::endian::native == std::endian::little, "the first bytes of a 
 // at a time. A byte of a word xor-ed with blanks, its 0x20 bit cleared,
 // is zero exactly for a blank or a zero byte; the lowest other one is
 // the first non-blank.
-inline size_t firstNonBlank(std::string_view raw)
+[[gnu::always_inline]] inline size_t firstNonBlank(std::string_view raw)
 {
     size_t b = 0;
     for (; raw.size() - b >= 8; b += 8) {
@@ -140,7 +140,7 @@ inline size_t firstNonBlank(std::string_view raw)
 // division rounds as the full conversion does: the same double as
 // decodeNumber, bit for bit. False for any other field (empty ones too),
 // which decodeNumber reads (it takes this way first).
-inline bool decodeShortNumber(std::string_view raw, double& value)
+[[gnu::always_inline]] inline bool decodeShortNumber(std::string_view raw, double& value)
 {
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
