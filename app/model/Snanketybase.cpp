@@ -55,6 +55,7 @@ const std::string& portionColumn(int n) { return answerColumn(n, 1); }
 // Fields Load reads: the personal data, the measures, the activity hours
 // and the answers.
 constexpr size_t kLoadedFields = 7 + 4 + 18 + 2 * g_ProductCount;
+constexpr size_t kInsertedFields = 8 + 4 + 18 + 2 * g_ProductCount;
 
 // A real in the update statements: "%2.2f", "." whatever the settings.
 std::string real(float value) { return plat::formatC("%2.2f", double(value)); }
@@ -332,29 +333,33 @@ bool TSNAnketyBase::Insert(ISNAnkety* ankety)
     q.open();
     q.append();
     try {
-        q.fieldByName("ID").setAsInteger(id);
+        // Found by name in the first Insert into the table's columns, by
+        // position in the next ones.
+        m_insertFields.start(q, kInsertedFields);
+        auto field = [&](std::string_view name) { return m_insertFields.next(q, name); };
+        field("ID").setAsInteger(id);
         ankety->setID(id);
 
         ISNPersonalData* data = ankety->getPersonalData();
-        q.fieldByName("NUM").setAsInteger(data->getNum());
-        q.fieldByName("FIO").setAsString(data->getFIO());
-        q.fieldByName("BIRTHDATE").setAsDateTime(data->getBirthDate());
-        q.fieldByName("GD").setAsString(data->getGD());
-        q.fieldByName("SEX").setAsString(data->getSex());
-        q.fieldByName("DATE_OPR").setAsString(plat::fullDateTimeText(data->getDateOpr()));
-        q.fieldByName("TIME_OPR").setAsString(data->getTimeOpr());
+        field("NUM").setAsInteger(data->getNum());
+        field("FIO").setAsString(data->getFIO());
+        field("BIRTHDATE").setAsDateTime(data->getBirthDate());
+        field("GD").setAsString(data->getGD());
+        field("SEX").setAsString(data->getSex());
+        field("DATE_OPR").setAsString(plat::fullDateTimeText(data->getDateOpr()));
+        field("TIME_OPR").setAsString(data->getTimeOpr());
 
         ISNAntropometry* body = ankety->getAntropometry();
-        q.fieldByName("HEIGHT").setAsInteger(body->getHeight());
-        q.fieldByName("WEIGHT").setAsFloat(body->getWeight());
-        q.fieldByName("TALIA").setAsInteger(body->getTalia());
-        q.fieldByName("BEDRO").setAsInteger(body->getBedro());
+        field("HEIGHT").setAsInteger(body->getHeight());
+        field("WEIGHT").setAsFloat(body->getWeight());
+        field("TALIA").setAsInteger(body->getTalia());
+        field("BEDRO").setAsInteger(body->getBedro());
 
         ISNPhisicActivity* activity = ankety->getPhisicActivity();
         float hours[6];
         auto writeHours = [&](const char* const columns[6]) {
             for (int i = 0; i < 6; ++i)
-                q.fieldByName(columns[i]).setAsFloat(hours[i]);
+                field(columns[i]).setAsFloat(hours[i]);
         };
         activity->getWork(hours);
         writeHours(kWorkColumns);
@@ -365,8 +370,8 @@ bool TSNAnketyBase::Insert(ISNAnkety* ankety)
 
         for (int n = 1; n <= g_ProductCount; ++n) {
             ISNAnswer* answer = ankety->getAnswer(n - 1);
-            q.fieldByName(frequencyColumn(n)).setAsInteger(answer->getFrequency());
-            q.fieldByName(portionColumn(n)).setAsInteger(answer->getPortion());
+            field(frequencyColumn(n)).setAsInteger(answer->getFrequency());
+            field(portionColumn(n)).setAsInteger(answer->getPortion());
         }
         q.post();
     } catch (const plat::Error& e) {

@@ -83,4 +83,5 @@ private:
     };
     FieldPositions m_loadFields; // Load's
     FieldPositions m_listFields; // ListFill's
+    FieldPositions m_insertFields; // Insert's
 };
