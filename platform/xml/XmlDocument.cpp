@@ -359,7 +359,8 @@ private:
 
     // A text the parser reads as UTF-8 by its first bytes alone (an XML
     // declaration, or an element's start), which needs no conversion:
-    // the text is UTF-8 already. Any other start is read through the
+    // the text is UTF-8 already. Any other start (and a text holding a
+    // NUL, which a string input would end at) is read through the
     // parser's UTF-8 decoder, as the full check reads it.
     static bool opensPlainly(std::string_view utf8)
     {
@@ -397,8 +398,24 @@ private:
             m_context->_private = this;
         }
         m_doubt = false;
-        xmlCtxtReadMemory(m_context, utf8.data(), static_cast<int>(utf8.size()), nullptr,
-                          opensPlainly(utf8) ? nullptr : "UTF-8", options);
+        if (opensPlainly(utf8) && utf8.find('\0') == std::string_view::npos) {
+            // What xmlCtxtReadMemory does without an encoding, with the
+            // text read where it lies (the parser's string input, which
+            // has no input buffer to grow at each step near its end).
+            xmlCtxtReset(m_context);
+            m_text.assign(utf8);
+            xmlParserInputPtr input =
+                xmlNewStringInputStream(m_context, reinterpret_cast<const xmlChar*>(m_text.c_str()));
+            if (!input) {
+                drop();
+                return false;
+            }
+            inputPush(m_context, input);
+            xmlCtxtUseOptions(m_context, options);
+            xmlParseDocument(m_context);
+        } else {
+            xmlCtxtReadMemory(m_context, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", options);
+        }
         const bool wellFormed = m_context->wellFormed && !m_doubt;
         // A context stopped or failed in the middle of a document is not
         // used again.
@@ -409,6 +426,9 @@ private:
 
     xmlParserCtxtPtr m_context = nullptr;
     bool m_doubt = false;
+    // The text the context's string input reads (kept until the context
+    // is reset for the next document).
+    std::string m_text;
 };
 
 // What makes the UTF-8 text not well-formed XML 1.0 in a conforming
