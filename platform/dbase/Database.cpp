@@ -1108,13 +1108,22 @@ struct DbQuery::Impl {
             load(row);
         if (spans && offset > 0 && (offset < bufFrom || offset + width > bufTo)) {
             // A field the pass had not read before: from this row on the
-            // rows are read whole. (The fields of this row read before came
-            // from the spans; another program that changed the row in
-            // between would show here as a row read across its change.)
+            // rows are read whole. The fields of this row read before came
+            // from the spans, so the whole row must still hold them: a row
+            // another program changed in between is refused, never handed
+            // out half from before and half from after its change.
+            const uint32_t from = bufFrom, to = bufTo;
+            const std::string before(bufferRow(row - bufFirst), size_t(1 + to - from));
             wholeRows = true;
             chunkRows = rowsPerChunk(*layout);
             dbf::FileLock lock(*file, false);
             readChunk(row, std::min<uint32_t>(chunkRows, end - row));
+            const char* whole = bufferRow(row - bufFirst);
+            if (whole[0] != before[0] || std::memcmp(whole + from, before.data() + 1, to - from) != 0)
+                throw DbFileError("Таблица «" + table + "» изменена другой программой во время чтения. "
+                                  "Повторите действие.",
+                                  "Row " + std::to_string(row + 1) + " of table '" + table + "' (" + file->path()
+                                      + ") was changed by another program while it was read.");
         }
         const char* r = bufferRow(row - bufFirst);
         return offset == 0 || !spans ? r + offset : r + 1 + (offset - bufFrom);

@@ -4,6 +4,7 @@
 // rows. What it reads must be what whole rows hold, whatever fields are
 // read and whatever another program does to the file meanwhile.
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -230,5 +231,65 @@ TEST(DbWideRows, AFileChangedInSizeDuringAPassIsReadAsFarAsItHoldsRows)
                 && error.find("ends before its last row") != std::string::npos
                 && (c.whileMapped || n > 2900);
         }));
+    }
+}
+
+// Another program changes a row between the pass's reading of its few
+// fields and a later read of a far field of the same row: the row is
+// refused naming the table, never handed out half old and half new. A
+// change of a row the pass has not reached yet is simply read.
+TEST(DbWideRows, ARowChangedBetweenItsFieldsIsRefused)
+{
+    const size_t header = 32 + 12 * 32 + 1;
+    const size_t nameOffset = 1 + 24; // after the deletion flag and ID
+    const struct {
+        const char* name;
+        int changedRow; // the row of the file whose NAME is changed
+        bool refused;
+    } cases[] = {
+        {"the row being read", 3000, true},
+        {"a row further on", 3001, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Db db;
+        makeWideTable(db);
+        const std::vector<Row> expected = wholeRows(db);
+        const std::string path = db.folder.file("w.dbf");
+        g_windows = 0;
+        plat::dbf::setCrashPointHandler(countWindows);
+        DbQuery q(&db.connection);
+        q.setSql("select * from w");
+        q.open();
+        size_t n = 0;
+        while (!q.eof() && q.fieldByName("ID").asString() != "3001") {
+            ASSERT_EQ(q.fieldByName("NAME").asString(), expected[n][1]);
+            q.next();
+            ++n;
+        }
+        plat::dbf::setCrashPointHandler(nullptr);
+        ASSERT_FALSE(q.eof());
+        ASSERT_GE(g_windows, 1); // the row came from a window
+        ASSERT_EQ(q.fieldByName("NAME").asString(), "Пациент 3000");
+
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "X", 1, off_t(header + size_t(c.changedRow) * 2115 + nameOffset)), 1);
+        ::close(fd);
+
+        if (c.refused) {
+            try {
+                q.fieldByName("NOTE").asString();
+                ADD_FAILURE() << "a row read across a change was handed out";
+            } catch (const plat::DbFileError& e) {
+                EXPECT_NE(std::string(e.what()).find("changed by another program"), std::string::npos) << e.what();
+                EXPECT_NE(e.operatorText().find("«w»"), std::string::npos) << e.operatorText();
+            }
+        } else {
+            EXPECT_EQ(q.fieldByName("NOTE").asString(), expected[n][3]);
+            EXPECT_EQ(q.fieldByName("NAME").asString(), "Пациент 3000");
+            q.next();
+            EXPECT_EQ(q.fieldByName("NAME").asString(), "Xациент 3001");
+        }
     }
 }
