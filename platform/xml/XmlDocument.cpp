@@ -465,6 +465,29 @@ std::string conformanceProblem(std::string_view utf8)
     return problem;
 }
 
+// The first name of an element, attribute or instruction that the 8-bit
+// encoding cannot hold (a name has no character references); empty when
+// there is none.
+std::string nameOutsideEncoding(pugi::xml_node node, Encoding kind, const std::string& encoding)
+{
+    auto outside = [&](const char* name) {
+        const std::string_view text(name);
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        return !ascii && encodeWithReferences(text, kind, encoding).find('&') != std::string::npos;
+    };
+    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
+        if (outside(n.name()))
+            return n.name();
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            if (outside(a.name()))
+                return a.name();
+        if (std::string bad = nameOutsideEncoding(n, kind, encoding); !bad.empty())
+            return bad;
+    }
+    return {};
+}
+
 // The first name, value or text of the DOM that XML cannot hold.
 std::string nonXmlCharInTree(pugi::xml_node node)
 {
@@ -671,11 +694,18 @@ std::string XmlDocument::saveToBytes() const
                + encodeUtf16(writer.text, bigEndian);
     }
     case Encoding::Cp1251:
-        return encodeWithReferences(writer.text, Encoding::Cp1251, name);
     case Encoding::Other:
         break;
     }
-    return encodeWithReferences(writer.text, Encoding::Other, name);
+    // A character the encoding cannot hold is written as a reference, which
+    // a name cannot carry: such a document is not written.
+    const Encoding kind = classify(name);
+    if (const std::string bad = nameOutsideEncoding(m_doc, kind, name); !bad.empty())
+        throw XmlError("XML-документ не сохранён: имя «" + bad + "» нельзя записать в кодировке «" + name
+                           + "», указанной в его объявлении.",
+                       "The document cannot be saved in the encoding '" + name + "' that its declaration names: the name '"
+                           + bad + "' holds a character the encoding cannot hold.");
+    return encodeWithReferences(writer.text, kind, name);
 }
 
 void XmlDocument::save(const std::string& path) const

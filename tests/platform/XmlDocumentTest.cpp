@@ -405,6 +405,51 @@ TEST_F(XmlDocumentTest, NothingIllFormedIsWritten)
     EXPECT_EQ(read("settings.xml"), "<old/>");
 }
 
+// A name the declared 8-bit encoding cannot hold cannot be written as a
+// character reference: the save stops and the old file stays. Texts and
+// values take references; names the encoding holds are written.
+TEST_F(XmlDocumentTest, ANameTheDeclaredEncodingCannotHoldStopsTheSave)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string name;   // empty: saved
+    };
+    const Case cases[] = {
+        {"attribute name with U+FEFF", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a b\xEF\xBB\xBF=\"1\"/>",
+         "b\xEF\xBB\xBF"},
+        {"element name with U+4E00", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a><\xE4\xB8\x80/></a>",
+         "\xE4\xB8\x80"},
+        {"instruction target with U+4E00", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a><?\xE4\xB8\x80 x?></a>",
+         "\xE4\xB8\x80"},
+        {"element name in KOI8-R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><\xE4\xB8\x80/>", "\xE4\xB8\x80"},
+        {"Cyrillic names in windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><Пациент Фамилия=\"Иванов\"/>",
+         ""},
+        {"Cyrillic names in KOI8-R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><Пациент Фамилия=\"\xE4\xB8\x80\"/>", ""},
+        {"U+4E00 in a text", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a b=\"\xE4\xB8\x80\">\xE4\xB8\x80</a>", ""},
+        {"U+4E00 in a UTF-8 name", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><\xE4\xB8\x80/>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlDocument doc;
+        doc.loadFromText(c.text);
+        write("out.xml", "<old/>");
+        try {
+            doc.save(path("out.xml"));
+            EXPECT_TRUE(c.name.empty()) << "saved";
+            XmlDocument again;
+            again.load(path("out.xml"));
+            EXPECT_EQ(again.saveToBytes(), doc.saveToBytes());
+        } catch (const XmlError& e) {
+            EXPECT_FALSE(c.name.empty()) << e.what();
+            EXPECT_NE(std::string(e.what()).find("the name '" + c.name + "' holds a character"), std::string::npos)
+                << e.what();
+            EXPECT_NE(e.operatorText().find("имя «" + c.name + "»"), std::string::npos) << e.operatorText();
+            EXPECT_EQ(read("out.xml"), "<old/>");
+        }
+    }
+}
+
 // Only regular files are read, and only up to the text-file limit: a pipe
 // does not block, a device is not read without end.
 TEST_F(XmlDocumentTest, OnlyRegularFilesOfBoundedSizeAreRead)
