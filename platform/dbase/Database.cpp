@@ -646,14 +646,22 @@ public:
         if (m_ready)
             return;
         if (m_st.kind == sql::Statement::Delete) {
-            m_patches.push_back({0, std::string(1, dbf::kDeleted)});
+            m_bytes.assign(1, dbf::kDeleted);
+            m_patches.push_back({0, 0, 1});
         } else {
+            size_t total = 0;
+            for (const auto& set : m_sets)
+                total += set.first->width;
+            m_bytes.assign(total, ' ');
+            m_patches.reserve(m_sets.size());
             std::vector<uint32_t> offsets;
+            offsets.reserve(m_sets.size());
+            size_t at = 0;
             for (const auto& [field, value] : m_sets) {
-                std::string bytes(field->width, ' ');
-                encodeValue(*value, *field, bytes.data(), m_st.table);
-                m_patches.push_back({field->offset, std::move(bytes)});
+                encodeValue(*value, *field, m_bytes.data() + at, m_st.table);
+                m_patches.push_back({field->offset, uint32_t(at), field->width});
                 offsets.push_back(field->offset);
+                at += field->width;
             }
             std::sort(offsets.begin(), offsets.end());
             m_twice = std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
@@ -668,14 +676,15 @@ public:
         if (m_twice) { // a column set twice: only the end result counts
             std::string before = record;
             for (const Patch& p : m_patches)
-                std::memcpy(record.data() + p.offset, p.bytes.data(), p.bytes.size());
+                std::memcpy(record.data() + p.offset, m_bytes.data() + p.from, p.width);
             return record != before;
         }
         bool changed = false;
         for (const Patch& p : m_patches) {
             char* at = record.data() + p.offset;
-            if (std::memcmp(at, p.bytes.data(), p.bytes.size()) != 0) {
-                std::memcpy(at, p.bytes.data(), p.bytes.size());
+            const char* bytes = m_bytes.data() + p.from;
+            if (std::memcmp(at, bytes, p.width) != 0) {
+                std::memcpy(at, bytes, p.width);
                 changed = true;
             }
         }
@@ -684,9 +693,11 @@ public:
 
 private:
     struct Patch {
-        uint32_t offset;
-        std::string bytes;
+        uint32_t offset; // in the row
+        uint32_t from;   // in m_bytes
+        uint32_t width;
     };
+    std::string m_bytes; // the bytes of every patch, one after the other
     const sql::Statement& m_st;
     std::vector<std::pair<const Field*, const sql::Value*>> m_sets;
     std::vector<Patch> m_patches;
