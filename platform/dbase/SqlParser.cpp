@@ -262,7 +262,7 @@ private:
                 }
                 v.text.push_back(m_text[p++]);
             }
-            v.written = std::string(m_text.substr(m_pos, p + 1 - m_pos));
+            m_valueFrom = m_pos;
             m_pos = p + 1;
             return v;
         }
@@ -311,7 +311,7 @@ private:
         }
         v.kind = Value::Number;
         v.number = m_text[start] == '-' ? -magnitude : magnitude;
-        v.written = std::string(m_text.substr(start, p - start));
+        m_valueFrom = start;
         m_pos = p;
         return v;
     }
@@ -322,11 +322,13 @@ private:
         c.column = name("a column name");
         expect('=');
         c.value = value();
+        c.value.written = std::string(m_text.substr(m_valueFrom, m_pos - m_valueFrom));
         return c;
     }
 
     std::string_view m_text;
     size_t m_pos = 0;
+    size_t m_valueFrom = 0; // where the last value began
 };
 
 } // namespace

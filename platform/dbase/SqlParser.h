@@ -13,7 +13,7 @@ struct Value {
     enum Kind { Number, Text } kind = Number;
     double number = 0;
     std::string text;       // UTF-8, apostrophes undoubled
-    std::string written;    // as the statement writes it, for messages
+    std::string written;    // as the statement writes it, for messages (conditions only)
 };
 
 struct Condition {

@@ -367,3 +367,15 @@ TEST(DbUnit, FieldsAreSetOnlyOnANewRow)
     EXPECT_NE(dbtest::errorOf([&] { v.setAsString("1"); }), "");
     EXPECT_EQ(db.rows("select V from t"), (Rows{{"10"}, {"20"}, {"30"}, {"40"}}));
 }
+
+// A condition's value is quoted in a refusal as the statement writes it.
+TEST(DbUnit, AConditionThatCannotBeComparedIsQuotedAsWritten)
+{
+    Db db;
+    fillTable(db);
+    std::string number = dbtest::errorOf([&] { db.exec("update t set V = 1, NAME = 'a' where V =  'x''1'  "); });
+    EXPECT_NE(number.find("cannot be compared with 'x''1'."), std::string::npos) << number;
+    std::string date = dbtest::errorOf([&] { db.rows("select * from t where D = 'не дата'"); });
+    EXPECT_NE(date.find("cannot be compared with 'не дата'."), std::string::npos) << date;
+    EXPECT_EQ(db.rows("select V from t where ID = 1"), (Rows{{"10"}}));
+}
