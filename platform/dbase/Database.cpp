@@ -394,6 +394,34 @@ void recoverIfNeeded(const std::string& path, const std::string& table)
     dbf::recoverJournal(file);
 }
 
+// The shared lock of a reader, on a table no dead writer left half
+// changed. A journal seen under the lock belongs to a writer that died (a
+// live one keeps its exclusive lock as long as its journal exists): its
+// old bytes are put back under the exclusive lock first and the shared
+// lock is taken anew. Looking for the journal only before the lock would
+// miss a writer that died between the look and the lock.
+class ReadLock {
+public:
+    explicit ReadLock(const TableFile& file)
+    {
+        for (int attempt = 0;; ++attempt) {
+            m_lock.emplace(file, false);
+            if (file.held() || !dbf::journalExists(file.path()))
+                return;
+            m_lock.reset();
+            if (attempt == 8)
+                throw DbFileError("Таблица «" + file.table() + "» не читается: запись в неё прерывается снова и снова. "
+                                  "Повторите действие позже.",
+                                  "The journal of table '" + file.table() + "' (" + file.path()
+                                      + ") reappeared after every recovery.");
+            recoverIfNeeded(file.path(), file.table());
+        }
+    }
+
+private:
+    std::optional<dbf::FileLock> m_lock;
+};
+
 // A table opened for one writing statement: exclusive lock, recovery,
 // fresh header; or a table a DbTableLock holds, already locked and read.
 struct Writer {
@@ -1127,7 +1155,7 @@ struct DbQuery::Impl {
             const std::string before(bufferRow(row - bufFirst), size_t(1 + to - from));
             wholeRows = true;
             chunkRows = rowsPerChunk(*layout);
-            dbf::FileLock lock(*file, false);
+            ReadLock lock(*file);
             readChunk(row, std::min<uint32_t>(chunkRows, end - row));
             const char* whole = bufferRow(row - bufFirst);
             if (whole[0] != before[0] || std::memcmp(whole + from, before.data() + 1, to - from) != 0)
@@ -1163,7 +1191,7 @@ struct DbQuery::Impl {
             n = std::min<uint32_t>(chunkRows, end - row);
             inSpans = orderedChunks >= 2 && !wholeRows && spanTo > 0;
         }
-        dbf::FileLock lock(*file, false);
+        ReadLock lock(*file);
         if (!inSpans || !readSpans(row))
             readChunk(row, n);
     }
@@ -1365,13 +1393,12 @@ void DbQuery::open()
     } else {
         struct stat found {};
         std::string path = requireTable(folder, st.table, found);
-        recoverIfNeeded(path, st.table);
         file = std::make_shared<TableFile>(path, st.table, false, &found);
     }
 
     Impl& q = *m_impl;
     {
-        dbf::FileLock lock(*file, false);
+        ReadLock lock(*file);
         if (!held)
             file->readHeader();
         const Layout& layout = file->layout();

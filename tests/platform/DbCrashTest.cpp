@@ -208,6 +208,48 @@ TEST(DbCrash, EveryInterruptedStatementLeavesTheTableAsItWas)
     }
 }
 
+// A writer dies in the middle of its statement while another reader's pass
+// is under way: the rows the pass reads after that are the rows as they
+// were before the statement (the dead writer's journal is put back before
+// they are read), never the half-done statement's.
+TEST(DbCrash, APassGoingOnWhileAWriterDiesReadsTheRowsAsBeforeItsStatement)
+{
+    const struct {
+        const char* point;
+        Op op;
+    } cases[] = {
+        {"journal-written", {Op::Update, {30, 5}}},
+        {"rows-changed", {Op::Update, {30, 5}}},
+        {"rows-changed", {Op::Delete, {35, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.point) + (c.op.kind == Op::Update ? " update" : " delete"));
+        dbtest::Db db;
+        db.exec(kCreate);
+        for (int id = 1; id <= 40; ++id)
+            perform(db, {Op::Insert, {id, 0}});
+        plat::DbQuery q(&db.connection);
+        q.setSql("select * from t");
+        q.open();
+        ASSERT_EQ(q.fieldByName("ID").asInteger(), 1);
+        EXPECT_TRUE(killedInChild([&] {
+            g_crashAt = c.point;
+            plat::dbf::setCrashPointHandler(dieAt);
+            perform(db, c.op);
+        }));
+        int n = 0;
+        for (; !q.eof(); q.next()) {
+            ++n;
+            const int id = q.fieldByName("ID").asInteger();
+            EXPECT_EQ(id, n);
+            EXPECT_EQ(q.fieldByName("V").asInteger(), id * 1000) << "ID " << id;
+            EXPECT_EQ(q.fieldByName("F0").asString(), fill({id, 0}, 0)) << "ID " << id;
+        }
+        EXPECT_EQ(n, 40);
+        EXPECT_FALSE(std::filesystem::exists(db.folder.file("t.dbf-journal")));
+    }
+}
+
 TEST(DbCrash, AnInterruptedCreateLeavesNoTable)
 {
     dbtest::Db db;
