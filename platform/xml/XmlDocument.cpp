@@ -347,6 +347,8 @@ private:
     // Names of every document parsed go into the context's dictionary; a
     // context whose dictionary grew past this is made anew.
     static constexpr int DictionaryLimit = 4096;
+    // The copy of a text longer than this is let go after its check.
+    static constexpr size_t KeptTextLimit = 1 << 20;
 
     static void doubt(void* context)
     {
@@ -418,9 +420,11 @@ private:
         }
         const bool wellFormed = m_context->wellFormed && !m_doubt;
         // A context stopped or failed in the middle of a document is not
-        // used again.
-        if (!wellFormed)
+        // used again; nor is the copy of a large text kept.
+        if (!wellFormed || m_text.size() > KeptTextLimit) {
             drop();
+            std::string().swap(m_text);
+        }
         return wellFormed;
     }
 

@@ -405,6 +405,25 @@ TEST_F(XmlDocumentTest, NothingIllFormedIsWritten)
     EXPECT_EQ(read("settings.xml"), "<old/>");
 }
 
+// Documents of very different sizes one after another are each checked
+// and read whole, the well-formed ones and the refused ones alike.
+TEST_F(XmlDocumentTest, LargeAndSmallDocumentsInTurnAreReadWhole)
+{
+    const std::string large = "<MAIN>" + std::string(3 << 20, 'x') + "</MAIN>";
+    const std::string largeBad = "<MAIN a=\"1\" a=\"2\">" + std::string(3 << 20, 'x') + "</MAIN>";
+    const std::string small = "<?xml version=\"1.0\"?><MAIN>y</MAIN>";
+    const std::string* order[] = {&small, &large, &small, &large, &largeBad, &small, &largeBad, &large};
+    for (const std::string* text : order) {
+        XmlDocument doc;
+        if (text == &largeBad) {
+            EXPECT_THROW(doc.loadFromText(*text), XmlError);
+            continue;
+        }
+        doc.loadFromText(*text);
+        EXPECT_EQ(plat::nodeText(doc.documentElement()).size(), text == &large ? size_t(3) << 20 : 1u);
+    }
+}
+
 // A name the declared 8-bit encoding cannot hold cannot be written as a
 // character reference: the save stops and the old file stays. Texts and
 // values take references; names the encoding holds are written.
