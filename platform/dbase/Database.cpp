@@ -1900,7 +1900,7 @@ void DbField::setAsInteger(int32_t value)
     auto [f, out] = target(q, m_index);
     if (f->type == 'C')
         dbf::encodeChar(intToStr(value), *f, out, dbf::Context{q.table, f->name});
-    else
+    else if (!((f->type == 'N' || f->type == 'F') && dbf::encodeWholeNumber(value, *f, out)))
         encodeNumeric(double(value), *f, out, q.table);
 }
 

@@ -382,6 +382,17 @@ std::string typedValue(double value)
 
 } // namespace
 
+bool encodeWholeNumber(int64_t value, const Field& field, char* out)
+{
+    if (field.width != uint32_t(kNumberWidth) || field.decimals != uint32_t(kNumberDecimals))
+        return false;
+    char text[24];
+    size_t n = size_t(std::to_chars(text, text + sizeof text, value).ptr - text);
+    std::memset(out, ' ', field.width - n);
+    std::memcpy(out + field.width - n, text, n);
+    return true;
+}
+
 void encodeNumber(double value, const Field& field, char* out, const Context& ctx)
 {
     if (!std::isfinite(value))
@@ -396,7 +407,8 @@ void encodeNumber(double value, const Field& field, char* out, const Context& ct
         && std::fabs(value) < 9007199254740992.0 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
         // A whole number below 2^53 (IDs, answers): its digits are its
         // shortest text.
-        n = size_t(std::to_chars(text, text + sizeof text, int64_t(value)).ptr - text);
+        encodeWholeNumber(int64_t(value), field, out);
+        return;
     } else if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)) {
         auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
         n = r.ec == std::errc() ? size_t(r.ptr - text) : sizeof text;

@@ -180,6 +180,10 @@ bool decodeLogical(std::string_view raw, bool& value);
 // Encoders write exactly field.width bytes at out.
 void encodeChar(std::string_view utf8, const Field& field, char* out, const Context& ctx);
 void encodeNumber(double value, const Field& field, char* out, const Context& ctx);
+// A whole number into a NUMBER column of the engine's own shape, N(24,15):
+// its digits right-aligned, as encodeNumber writes it. False (nothing
+// written) for a column of another shape.
+bool encodeWholeNumber(int64_t value, const Field& field, char* out);
 void encodeDate(TDateTime value, const Field& field, char* out, const Context& ctx);
 void encodeLogical(bool value, const Field& field, char* out);
 void encodeBlank(const Field& field, char* out);

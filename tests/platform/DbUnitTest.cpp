@@ -379,3 +379,34 @@ TEST(DbUnit, AConditionThatCannotBeComparedIsQuotedAsWritten)
     EXPECT_NE(date.find("cannot be compared with 'не дата'."), std::string::npos) << date;
     EXPECT_EQ(db.rows("select V from t where ID = 1"), (Rows{{"10"}}));
 }
+
+// A whole number set on a new row is stored as the same statement value
+// stores it, whatever way it is given.
+TEST(DbUnit, WholeNumbersSetOnANewRowAreStoredAsAStatementStoresThem)
+{
+    Db db;
+    db.exec("create table n (V NUMBER)");
+    const int32_t values[] = {0, 1, -1, 7, 100, 4711, 2147483647, -2147483647 - 1};
+    plat::DbQuery q(&db.connection);
+    for (int32_t v : values) {
+        db.exec("insert into n values(" + std::to_string(v) + ")");
+        q.setSql("select * from n");
+        q.open();
+        q.append();
+        q.fieldByName("V").setAsInteger(v);
+        q.post();
+        q.append();
+        q.fieldByName("V").setAsFloat(double(v));
+        q.post();
+    }
+    const std::string bytes = dbtest::readFile(db.folder.file("n.dbf"));
+    const size_t row = 1 + plat::dbf::kNumberWidth;
+    const size_t first = bytes.size() - 1 - 3 * std::size(values) * row;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        std::string byStatement = bytes.substr(first + 3 * i * row, row);
+        EXPECT_EQ(bytes.substr(first + (3 * i + 1) * row, row), byStatement) << values[i];
+        EXPECT_EQ(bytes.substr(first + (3 * i + 2) * row, row), byStatement) << values[i];
+        EXPECT_EQ(byStatement, " " + std::string(plat::dbf::kNumberWidth - std::to_string(values[i]).size(), ' ')
+                                   + std::to_string(values[i]));
+    }
+}
