@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,33 +67,44 @@ std::string number(int32_t value) { return std::to_string(value); }
 // A text or date between apostrophes, an inner apostrophe doubled.
 std::string quoted(const std::string& text) { return "'" + plat::sqlEscape(text) + "'"; }
 
-// Column names with the texts of their new values, in statement order.
-using Assignments = std::vector<std::pair<std::string, std::string>>;
-
-// "update <table> set C1 = v1, C2 = v2 where ID = <id>"; the last two
-// assignments are parted by `lastSeparator`.
-std::string updateStatement(const std::string& table, const Assignments& set, const std::string& where,
-                            const char* lastSeparator = ", ")
-{
-    size_t length = table.size() + where.size() + 16;
-    for (const auto& [column, value] : set)
-        length += column.size() + value.size() + 5;
-    std::string s;
-    s.reserve(length);
-    s += "update ";
-    s += table;
-    s += " set ";
-    for (size_t i = 0; i < set.size(); ++i) {
-        if (i > 0)
-            s += i + 1 == set.size() ? lastSeparator : ", ";
-        s += set[i].first;
-        s += " = ";
-        s += set[i].second;
+// "update <table> set C1 = v1, C2 = v2 <where>", put together in one
+// string: assignments are parted by ", " unless the caller names another
+// separator.
+class UpdateText {
+public:
+    UpdateText(const std::string& table, size_t assignments)
+    {
+        m_text.reserve(table.size() + 48 + assignments * 24);
+        m_text += "update ";
+        m_text += table;
+        m_text += " set ";
     }
-    s += ' ';
-    s += where;
-    return s;
-}
+    void set(std::string_view column, std::string_view value, std::string_view separator = ", ")
+    {
+        if (m_any)
+            m_text += separator;
+        m_any = true;
+        m_text += column;
+        m_text += " = ";
+        m_text += value;
+    }
+    void set(std::string_view column, int32_t value, std::string_view separator = ", ")
+    {
+        char digits[16];
+        auto r = std::to_chars(digits, digits + sizeof digits, value);
+        set(column, std::string_view(digits, size_t(r.ptr - digits)), separator);
+    }
+    std::string finish(const std::string& where)
+    {
+        m_text += ' ';
+        m_text += where;
+        return std::move(m_text);
+    }
+
+private:
+    std::string m_text;
+    bool m_any = false;
+};
 
 } // namespace
 
@@ -390,20 +403,20 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     const std::string where = "where ID = " + number(id);
 
     ISNPersonalData* data = ankety->getPersonalData();
-    std::string personal = updateStatement(table,
-        {{"NUM", number(data->getNum())},
-         {"FIO", quoted(data->getFIO())},
-         {"BIRTHDATE", quoted(plat::fullDateTimeText(data->getBirthDate()))},
-         {"SEX", quoted(data->getSex())},
-         {"DATE_OPR", quoted(plat::fullDateTimeText(data->getDateOpr()))},
-         {"TIME_OPR", quoted(data->getTimeOpr())}},
-        where);
+    UpdateText personal(table, 6);
+    personal.set("NUM", data->getNum());
+    personal.set("FIO", quoted(data->getFIO()));
+    personal.set("BIRTHDATE", quoted(plat::fullDateTimeText(data->getBirthDate())));
+    personal.set("SEX", quoted(data->getSex()));
+    personal.set("DATE_OPR", quoted(plat::fullDateTimeText(data->getDateOpr())));
+    personal.set("TIME_OPR", quoted(data->getTimeOpr()));
 
     ISNAntropometry* body = ankety->getAntropometry();
-    Assignments measures = {{"HEIGHT", number(body->getHeight())},
-                            {"WEIGHT", real(body->getWeight())},
-                            {"TALIA", number(body->getTalia())},
-                            {"BEDRO", number(body->getBedro())}};
+    UpdateText measures(table, 22);
+    measures.set("HEIGHT", body->getHeight());
+    measures.set("WEIGHT", real(body->getWeight()));
+    measures.set("TALIA", body->getTalia());
+    measures.set("BEDRO", body->getBedro());
     ISNPhisicActivity* activity = ankety->getPhisicActivity();
     float hours[3][6];
     activity->getWork(hours[0]);
@@ -412,24 +425,23 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     const char* const* columns[3] = {kWorkColumns, kOtherColumns, kWeekendColumns};
     for (int part = 0; part < 3; ++part)
         for (int i = 0; i < 6; ++i)
-            measures.emplace_back(columns[part][i], real(hours[part][i]));
+            measures.set(columns[part][i], real(hours[part][i]));
 
     // Answers first..last; the last pair is written "QnF = f,QnC = c".
     auto answers = [&](int first, int last) {
-        Assignments set;
-        set.reserve(size_t(2 * (last - first + 1)));
+        UpdateText text(table, size_t(2 * (last - first + 1)));
         for (int n = first; n <= last; ++n) {
             ISNAnswer* answer = ankety->getAnswer(n - 1);
-            set.emplace_back(frequencyColumn(n), number(answer->getFrequency()));
-            set.emplace_back(portionColumn(n), number(answer->getPortion()));
+            text.set(frequencyColumn(n), answer->getFrequency());
+            text.set(portionColumn(n), answer->getPortion(), n == last ? "," : ", ");
         }
-        return updateStatement(table, set, where, ",");
+        return text.finish(where);
     };
 
     std::vector<std::string> statements;
     statements.reserve(4);
-    statements.push_back(std::move(personal));
-    statements.push_back(updateStatement(table, measures, where));
+    statements.push_back(personal.finish(where));
+    statements.push_back(measures.finish(where));
     statements.push_back(answers(1, 37));
     statements.push_back(answers(38, 72));
     // One command runs the four one after the other, as one change of the
