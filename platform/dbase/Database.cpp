@@ -1117,6 +1117,9 @@ struct DbQuery::Impl {
     dbf::ColumnIndex index;
 
     bool empty = false;                      // the result had no row when opened
+    // A result of a held table is placed on its first row only when it is
+    // first read or moved through: opened to append a row, it reads none.
+    bool unplaced = false;
     bool appending = false;
     std::string newRecord;
 
@@ -1293,6 +1296,16 @@ struct DbQuery::Impl {
             cur = -1;
     }
 
+    // The cursor on the first live row, as an open without a hold places it.
+    void place()
+    {
+        if (!unplaced)
+            return;
+        forward(0);
+        empty = cur >= limit();
+        unplaced = false;
+    }
+
     void reset()
     {
         active = false;
@@ -1320,6 +1333,7 @@ struct DbQuery::Impl {
         cur = -1;
         count = -1;
         empty = false;
+        unplaced = false;
         appending = false;
         newRecord.clear();
     }
@@ -1500,8 +1514,11 @@ void DbQuery::open()
             }
             q.file = std::move(file);
             // The first row is read under this lock too (a result opened to
-            // append or to read one row needs no other read).
-            if (q.allRows && q.end > 0)
+            // append or to read one row needs no other read). Under a hold
+            // nobody else writes, so it is read when it is first needed.
+            if (held && q.allRows)
+                q.unplaced = true;
+            else if (q.allRows && q.end > 0)
                 q.readChunk(0, 1);
         }
     }
@@ -1515,6 +1532,8 @@ void DbQuery::open()
     }
     q.table = st.table;
     q.active = true;
+    if (q.unplaced)
+        return;
     try {
         q.forward(0);
         q.empty = q.cur >= q.limit();
@@ -1561,6 +1580,7 @@ void DbQuery::first()
 {
     if (!m_impl->active)
         throw DbError("The query is closed; open it before moving through its rows.");
+    m_impl->place();
     m_impl->forward(0);
 }
 
@@ -1569,6 +1589,7 @@ void DbQuery::next()
     Impl& q = *m_impl;
     if (!q.active)
         throw DbError("The query is closed; open it before moving through its rows.");
+    q.place();
     if (q.cur < q.limit())
         q.forward(q.cur + 1);
 }
@@ -1578,6 +1599,7 @@ void DbQuery::moveBy(int rows)
     Impl& q = *m_impl;
     if (!q.active)
         throw DbError("The query is closed; open it before moving through its rows.");
+    q.place();
     for (; rows > 0 && q.cur < q.limit(); --rows)
         q.forward(q.cur + 1);
     for (; rows < 0 && q.cur >= 0; ++rows)
@@ -1586,13 +1608,17 @@ void DbQuery::moveBy(int rows)
 
 bool DbQuery::eof() const
 {
-    const Impl& q = *m_impl;
+    Impl& q = *m_impl;
+    if (q.active)
+        q.place();
     return !q.active || q.cur >= q.limit();
 }
 
 bool DbQuery::bof() const
 {
-    const Impl& q = *m_impl;
+    Impl& q = *m_impl;
+    if (q.active)
+        q.place();
     return !q.active || q.cur < 0 || q.limit() == 0;
 }
 
@@ -1697,6 +1723,7 @@ void DbQuery::post()
     }
     q.count = -1;
     q.empty = false;
+    q.unplaced = false;
 }
 
 void DbQuery::cancel()
@@ -1738,6 +1765,8 @@ struct FieldAccess {
     const Field& f = q.layout->fields[size_t(q.columns[size_t(index)])];
     if (q.appending)
         return FieldAccess{f, std::string_view(q.newRecord.data() + f.offset, f.width), q.table};
+    if (q.unplaced) [[unlikely]]
+        q.place();
     if (q.empty) {
         // The fields of an empty result read as empty (0, "", day 0).
         static const std::string blank(256, ' ');

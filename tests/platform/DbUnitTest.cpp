@@ -267,6 +267,91 @@ TEST(DbTableLock, StatementsOfTheHoldingConnectionWorkAsWithoutIt)
     plat::DbTableLock hold(&db.connection, "u");
 }
 
+// A "select *" result opened under a hold reads no row until it is read or
+// moved through (opened to append, it reads none); then it shows what the
+// same result opened without a hold shows, inside the hold or after it.
+TEST(DbTableLock, AResultOpenedUnderTheHoldShowsItsRowsAsWithoutIt)
+{
+    // The table's rows: all four, the first deleted, the first and third
+    // deleted, all deleted, none ever (empty list).
+    const std::vector<std::vector<std::string>> tables = {
+        {"delete from t where ID = 0"},
+        {"delete from t where ID = 1"},
+        {"delete from t where ID = 1", "delete from t where ID = 3"},
+        {"delete from t where ID = 1", "delete from t where ID = 2", "delete from t where ID = 3",
+         "delete from t where ID = 4"},
+        {},
+    };
+    // What is done with the result after it is opened.
+    const std::vector<std::string> actions = {"r", "er", "br", "nr", "nnr", "mr", "Mr", "fr", "acr", "apr", "cr",
+                                              "nnnnnr", "M"};
+    auto observe = [](plat::DbQuery& q, char action) {
+        switch (action) {
+        case 'e':
+            return std::string("eof ") + (q.eof() ? "1" : "0");
+        case 'b':
+            return std::string("bof ") + (q.bof() ? "1" : "0");
+        case 'n':
+            q.next();
+            return std::string("next");
+        case 'm':
+            q.moveBy(2);
+            return std::string("moveBy 2");
+        case 'M':
+            q.moveBy(-1);
+            return std::string("moveBy -1 ") + (q.bof() ? "1" : "0");
+        case 'f':
+            q.first();
+            return std::string("first");
+        case 'a':
+            q.append();
+            return std::string("append ") + q.fieldByName("ID").asString();
+        case 'c':
+            q.cancel();
+            return std::string("cancel");
+        case 'p':
+            q.fieldByName("ID").setAsInteger(9);
+            q.post();
+            return std::string("post");
+        default:
+            return "ID " + q.fieldByName("ID").asString() + " eof " + (q.eof() ? "1" : "0") + " bof " + (q.bof() ? "1" : "0");
+        }
+    };
+    for (size_t t = 0; t < tables.size(); ++t) {
+        for (const std::string& steps : actions) {
+            SCOPED_TRACE("table " + std::to_string(t) + ", actions " + steps);
+            std::vector<std::string> seen[3]; // without a hold, in it, after it
+            for (int way = 0; way < 3; ++way) {
+                Db db;
+                if (tables[t].empty())
+                    db.exec(kCreate);
+                else
+                    fillTable(db);
+                for (const std::string& statement : tables[t])
+                    db.exec(statement);
+                plat::DbQuery q(&db.connection);
+                std::optional<plat::DbTableLock> hold;
+                if (way > 0)
+                    hold.emplace(&db.connection, "t");
+                q.setSql("select * from t");
+                q.open();
+                if (way == 2)
+                    hold.reset();
+                for (char action : steps) {
+                    std::string what = "?";
+                    std::string error = dbtest::errorOf([&] { what = observe(q, action); });
+                    seen[way].push_back(what + error);
+                }
+                hold.reset();
+                for (const auto& row : db.rows("select ID from t"))
+                    seen[way].push_back(row[0]);
+            }
+            EXPECT_EQ(seen[1], seen[0]);
+            EXPECT_EQ(seen[2], seen[0]);
+        }
+    }
+}
+
 // What another program wrote before the hold is seen in it; while the
 // table is held, another program waits and then sees every statement of
 // the hold done.
