@@ -39,18 +39,15 @@ const std::string kNoFreeIdMessage =
 
 // "Q<n>F" and "Q<n>C" of the answers 1..g_ProductCount, made once: Load and
 // Insert name each of them per questionnaire.
-const std::string& answerColumn(int n, int kind)
-{
-    static const auto names = [] {
-        std::array<std::array<std::string, 2>, g_ProductCount + 1> out;
-        for (int i = 1; i <= g_ProductCount; ++i) {
-            out[size_t(i)][0] = "Q" + std::to_string(i) + "F";
-            out[size_t(i)][1] = "Q" + std::to_string(i) + "C";
-        }
-        return out;
-    }();
-    return names.at(size_t(n))[size_t(kind)];
-}
+const auto kAnswerColumns = [] {
+    std::array<std::array<std::string, 2>, g_ProductCount + 1> out;
+    for (int i = 1; i <= g_ProductCount; ++i) {
+        out[size_t(i)][0] = "Q" + std::to_string(i) + "F";
+        out[size_t(i)][1] = "Q" + std::to_string(i) + "C";
+    }
+    return out;
+}();
+const std::string& answerColumn(int n, int kind) { return kAnswerColumns.at(size_t(n))[size_t(kind)]; }
 const std::string& frequencyColumn(int n) { return answerColumn(n, 0); }
 const std::string& portionColumn(int n) { return answerColumn(n, 1); }
 
@@ -201,11 +198,8 @@ void TSNAnketyBase::FieldPositions::start(const plat::DbQuery& q, size_t n)
     m_read = 0;
 }
 
-plat::DbField TSNAnketyBase::FieldPositions::next(plat::DbQuery& q, std::string_view name)
+plat::DbField TSNAnketyBase::FieldPositions::find(plat::DbQuery& q, std::string_view name, int& position)
 {
-    int& position = m_positions.at(m_read++);
-    if (position >= 0)
-        return q.field(position);
     plat::DbField f = q.fieldByName(name);
     position = f.index();
     return f;

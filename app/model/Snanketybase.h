@@ -74,9 +74,15 @@ private:
         // Starts the reads of a row of q, a reader of n fields.
         void start(const plat::DbQuery& q, size_t n);
         // The next field of the reader: by its position, or found by name.
-        plat::DbField next(plat::DbQuery& q, std::string_view name);
+        plat::DbField next(plat::DbQuery& q, std::string_view name)
+        {
+            int& position = m_positions.at(m_read++);
+            return position >= 0 ? q.field(position) : find(q, name, position);
+        }
 
     private:
+        plat::DbField find(plat::DbQuery& q, std::string_view name, int& position);
+
         std::shared_ptr<const void> m_columns;
         std::vector<int> m_positions;
         size_t m_read = 0;

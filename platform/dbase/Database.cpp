@@ -1907,16 +1907,19 @@ TDateTime DbField::asDateTime() const
 
 namespace {
 
-// The field of the row being appended, for a setter.
-std::pair<const Field*, char*> target(DbQuery::Impl& q, int index)
+[[noreturn, gnu::cold, gnu::noinline]] void refuseSet(const DbQuery::Impl& q, int index)
 {
-    if (!q.active || !q.appending) {
-        // The name only for the message (a closed query has no columns).
-        std::string name = size_t(index) < q.columns.size() ? q.layout->fields[size_t(q.columns[size_t(index)])].name
-                                                             : "number " + std::to_string(index);
-        throw DbError("Field " + name + " of table '" + q.table
-                      + "' can be set only on a new row (append it first).");
-    }
+    // The name only for the message (a closed query has no columns).
+    std::string name = size_t(index) < q.columns.size() ? q.layout->fields[size_t(q.columns[size_t(index)])].name
+                                                         : "number " + std::to_string(index);
+    throw DbError("Field " + name + " of table '" + q.table + "' can be set only on a new row (append it first).");
+}
+
+// The field of the row being appended, for a setter.
+[[gnu::always_inline]] inline std::pair<const Field*, char*> target(DbQuery::Impl& q, int index)
+{
+    if (!q.active || !q.appending) [[unlikely]]
+        refuseSet(q, index);
     const Field& f = q.layout->fields[size_t(q.columns[size_t(index)])];
     return {&f, q.newRecord.data() + f.offset};
 }

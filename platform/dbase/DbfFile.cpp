@@ -382,17 +382,6 @@ std::string typedValue(double value)
 
 } // namespace
 
-bool encodeWholeNumber(int64_t value, const Field& field, char* out)
-{
-    if (field.width != uint32_t(kNumberWidth) || field.decimals != uint32_t(kNumberDecimals))
-        return false;
-    char text[24];
-    size_t n = size_t(std::to_chars(text, text + sizeof text, value).ptr - text);
-    std::memset(out, ' ', field.width - n);
-    std::memcpy(out + field.width - n, text, n);
-    return true;
-}
-
 void encodeNumber(double value, const Field& field, char* out, const Context& ctx)
 {
     if (!std::isfinite(value))

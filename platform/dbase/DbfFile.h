@@ -182,8 +182,26 @@ void encodeChar(std::string_view utf8, const Field& field, char* out, const Cont
 void encodeNumber(double value, const Field& field, char* out, const Context& ctx);
 // A whole number into a NUMBER column of the engine's own shape, N(24,15):
 // its digits right-aligned, as encodeNumber writes it. False (nothing
-// written) for a column of another shape.
-bool encodeWholeNumber(int64_t value, const Field& field, char* out);
+// written) for a column of another shape. Inline: a new questionnaire sets
+// some 150 of them.
+inline bool encodeWholeNumber(int64_t value, const Field& field, char* out)
+{
+    if (field.width != uint32_t(kNumberWidth) || field.decimals != uint32_t(kNumberDecimals))
+        return false;
+    static constexpr char kBlanks[kNumberWidth + 1] = "                        ";
+    static_assert(sizeof kBlanks == kNumberWidth + 1 && kBlanks[kNumberWidth - 1] == ' ');
+    std::memcpy(out, kBlanks, kNumberWidth);
+    // At most 19 digits and the sign: they fit the 24 characters.
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    char* at = out + kNumberWidth;
+    do {
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--at = '-';
+    return true;
+}
 void encodeDate(TDateTime value, const Field& field, char* out, const Context& ctx);
 void encodeLogical(bool value, const Field& field, char* out);
 void encodeBlank(const Field& field, char* out);
