@@ -2,6 +2,8 @@
 // also the current folder, where "Error.log" goes).
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -498,6 +500,107 @@ TEST_F(AnketyBase, AnUpdateLeavesTheBytesItsStatementsLeaveOneByOne)
     ASSERT_TRUE(m_base.Load(1, p));
     EXPECT_EQ(loaded.getPersonalData()->getFIO(), "Д'Артаньян");
     EXPECT_EQ(loaded.getAnswer(71)->getPortion(), 720);
+}
+
+// The values of a questionnaire as an insert statement names them, in the
+// order of the table's columns: numbers as the shortest text of the double
+// the store sets (a float widened), texts and dates between apostrophes.
+std::string insertStatement(const std::string& folder, TSNAnkety& a)
+{
+    std::map<std::string, std::string> values;
+    auto number = [](double v) {
+        char text[64];
+        auto r = std::to_chars(text, text + sizeof text, v);
+        return std::string(text, r.ptr);
+    };
+    auto quoted = [](const std::string& text) { return "'" + plat::sqlEscape(text) + "'"; };
+    ISNPersonalData* p = a.getPersonalData();
+    values["ID"] = number(a.getID());
+    values["NUM"] = number(p->getNum());
+    values["FIO"] = quoted(p->getFIO());
+    values["BIRTHDATE"] = quoted(plat::fullDateTimeText(p->getBirthDate()));
+    values["GD"] = quoted(p->getGD());
+    values["SEX"] = quoted(p->getSex());
+    values["DATE_OPR"] = quoted(plat::fullDateTimeText(p->getDateOpr()));
+    values["TIME_OPR"] = quoted(p->getTimeOpr());
+    ISNAntropometry* b = a.getAntropometry();
+    values["HEIGHT"] = number(b->getHeight());
+    values["WEIGHT"] = number(double(b->getWeight()));
+    values["TALIA"] = number(b->getTalia());
+    values["BEDRO"] = number(b->getBedro());
+    float hours[3][6];
+    a.getPhisicActivity()->getWork(hours[0]);
+    a.getPhisicActivity()->getOther(hours[1]);
+    a.getPhisicActivity()->getWeekend(hours[2]);
+    for (int i = 0; i < 18; ++i)
+        values[kActivityColumns[i]] = number(double(hours[i / 6][i % 6]));
+    for (int n = 1; n <= 72; ++n) {
+        values["Q" + std::to_string(n) + "F"] = number(a.getAnswer(n - 1)->getFrequency());
+        values["Q" + std::to_string(n) + "C"] = number(a.getAnswer(n - 1)->getPortion());
+    }
+    plat::DbConnection connection("Data Source=" + folder);
+    plat::DbQuery q(&connection);
+    q.setSql("select * from anketa");
+    q.open();
+    std::string text = "insert into anketa values(";
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const std::string& name = q.field(i).name();
+        EXPECT_EQ(values.count(name), 1u) << name;
+        text += (i ? ", " : "") + values[name];
+    }
+    return text + ")";
+}
+
+TEST_F(AnketyBase, AnInsertLeavesTheBytesAnInsertStatementOfItsValuesLeaves)
+{
+    // Inserts into a new table (fields found by name) and into one that
+    // has rows (by position), in the table's usual column order and in
+    // another: a copy taken before gets insert statements of the same
+    // values, and both files end up byte for byte the same.
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "columns backwards" : "usual columns");
+        std::filesystem::remove_all(m_folder.file("copy/"));
+        std::filesystem::remove(m_folder.file("anketa.dbf"));
+        if (reversed) {
+            auto columns = questionnaireColumns();
+            std::string sql = "create table anketa (";
+            for (auto c = columns.rbegin(); c != columns.rend(); ++c)
+                sql += (c == columns.rbegin() ? "" : ", ") + c->first + " " + c->second;
+            run(sql + ")");
+            m_base.Open("anketa.dbf");
+        } else {
+            createAndOpen();
+        }
+        const std::string copy = m_folder.file("copy/");
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy_file(m_folder.file("anketa.dbf"), copy + "anketa.dbf");
+
+        std::vector<std::string> statements;
+        const char* const weights[] = {"70,1", "0", "123,45", "59,99"};
+        for (int i = 0; i < 4; ++i) {
+            TSNAnkety a;
+            fill(a, i % 2 ? "Иванова Мария" : "Д'Артаньян Шарль", weights[i]);
+            a.getAnswer(i)->setPortion(-7 * i);
+            a.getAnswer(70 - i)->setFrequency(2147483647 - i);
+            a.getPersonalData()->setNum(std::to_string(-i));
+            ASSERT_TRUE(m_base.Insert(&a));
+            EXPECT_EQ(a.getID(), i + 1);
+            statements.push_back(insertStatement(copy, a));
+        }
+        plat::DbConnection connection("Data Source=" + copy);
+        plat::DbCommand command(&connection);
+        for (const std::string& text : statements) {
+            command.setCommandText(text);
+            EXPECT_EQ(command.execute(), 1) << text;
+        }
+        auto bytes = [](const std::string& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string inserted = bytes(m_folder.file("anketa.dbf"));
+        EXPECT_GT(inserted.size(), 4 * 4000u);
+        EXPECT_TRUE(inserted == bytes(copy + "anketa.dbf"));
+    }
 }
 
 TEST_F(AnketyBase, StatementTextsAreTheOnesTheProgramSends)
