@@ -425,9 +425,10 @@ void encodeDate(TDateTime value, const Field& field, char* out, const Context& c
         plat::decodeDate(value, y, m, d);
     if (y < 1 || y > 9999)
         throw DbValueError("The " + columnOf(ctx) + " cannot hold the date value " + std::to_string(value) + ".");
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
-    std::memcpy(out, text, 8);
+    // YYYYMMDD (the year checked above to have four digits).
+    const int digits[8] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, d / 10, d % 10};
+    for (int i = 0; i < 8; ++i)
+        out[i] = char('0' + digits[i]);
     if (field.width > 8)
         std::memset(out + 8, ' ', field.width - 8);
 }

@@ -467,6 +467,32 @@ TEST(DbUnit, AConditionThatCannotBeComparedIsQuotedAsWritten)
 
 // A whole number set on a new row is stored as the same statement value
 // stores it, whatever way it is given.
+TEST(DbUnit, DatesAreWrittenAsTheirYearMonthAndDayDigits)
+{
+    plat::dbf::Field field;
+    field.name = "D";
+    field.type = 'D';
+    field.width = 8;
+    std::vector<plat::TDateTime> days = {plat::encodeDate(1, 1, 1), plat::encodeDate(9999, 12, 31), 0.0, -1.0,
+                                         45000.75, plat::encodeDate(2000, 2, 29), plat::encodeDate(999, 9, 9)};
+    for (plat::TDateTime d = plat::encodeDate(1, 1, 1); d <= plat::encodeDate(9999, 12, 31); d += 997.25)
+        days.push_back(d);
+    for (plat::TDateTime d : days) {
+        int y = 0, m = 0, dd = 0;
+        plat::decodeDate(d, y, m, dd);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%04d%02d%02d", y, m, dd);
+        char raw[8];
+        plat::dbf::encodeDate(d, field, raw, plat::dbf::Context{"t", "D"});
+        ASSERT_EQ(std::string(raw, 8), std::string(expected)) << d;
+    }
+    char raw[8];
+    EXPECT_THROW(plat::dbf::encodeDate(plat::encodeDate(1, 1, 1) - 1, field, raw, plat::dbf::Context{"t", "D"}),
+                 plat::DbValueError);
+    EXPECT_THROW(plat::dbf::encodeDate(plat::encodeDate(9999, 12, 31) + 1, field, raw, plat::dbf::Context{"t", "D"}),
+                 plat::DbValueError);
+}
+
 TEST(DbUnit, WholeNumbersSetOnANewRowAreStoredAsAStatementStoresThem)
 {
     Db db;
