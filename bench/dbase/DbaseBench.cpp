@@ -13,6 +13,8 @@
 //                       largest of single calls
 //   FloorLoad           pread of one row and the decoding of its fields
 //   FloorInsert         pwrite of one row and of the header's row count
+//   FloorInsertLocked   the same under an exclusive flock, the row count
+//                       read from the header after fstat
 //   FloorRewrite        a journal of the row written, the row and the
 //                       header rewritten, the journal removed (Update
 //                       and Delete).
@@ -29,6 +31,7 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -472,6 +475,30 @@ void BM_FloorInsert(benchmark::State& state)
 }
 BENCHMARK(BM_FloorInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2000);
 
+// The same two writes as a program sharing the file with others must make
+// them: under an exclusive lock, with the row count read from the header
+// after the lock and the file's size checked, so that another writer's rows
+// are neither overwritten nor uncounted.
+void BM_FloorInsertLocked(benchmark::State& state)
+{
+    Scratch s("floor-insert-locked.dbf");
+    std::string bytes = s.row + char(0x1A);
+    timeEach(state, [&] {
+        ::flock(s.fd, LOCK_EX);
+        struct stat st {};
+        ::fstat(s.fd, &st);
+        unsigned char head[32];
+        ::pread(s.fd, head, sizeof head, 0);
+        uint32_t rows = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+        ::pwrite(s.fd, bytes.data(), bytes.size(), off_t(s.header.headerLength + uint64_t(rows) * s.header.recordLength));
+        ++rows;
+        unsigned char count[4] = {uint8_t(rows), uint8_t(rows >> 8), uint8_t(rows >> 16), uint8_t(rows >> 24)};
+        ::pwrite(s.fd, count, 4, 4);
+        ::flock(s.fd, LOCK_UN);
+    });
+}
+BENCHMARK(BM_FloorInsertLocked)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2000);
+
 void BM_FloorRewrite(benchmark::State& state)
 {
     Scratch s("floor-rewrite.dbf");
@@ -503,6 +530,7 @@ int main(int argc, char** argv)
                             {"Load / floor", "BM_Load", "BM_FloorLoad"},
                             {"first Load after the list / floor", "BM_FirstLoadAfterList", "BM_FloorLoad"},
                             {"Insert / floor", "BM_Insert", "BM_FloorInsert"},
+                            {"Insert / floor under a lock", "BM_Insert", "BM_FloorInsertLocked"},
                             {"Update / floor", "BM_Update", "BM_FloorRewrite"},
                             {"Delete / floor", "BM_Delete", "BM_FloorRewrite"}});
 }
