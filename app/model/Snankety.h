@@ -35,7 +35,7 @@ public:
     int32_t setGD(std::string text) override;
 
     // As setBirthDate and setDateOpr given plat::fullDateToStr(value),
-    // without making the text (the store's list).
+    // without making the text (the store's list and Load).
     int32_t setBirthDateValue(double value);
     int32_t setDateOprValue(double value);
 

@@ -61,6 +61,19 @@ std::string real(float value) { return plat::formatC("%2.2f", double(value)); }
 
 std::string number(int32_t value) { return std::to_string(value); }
 
+// Hands a date column to the personal data as the full-year text its
+// setter reads back, so no settings can move it to another century or day;
+// the program's own questionnaire (own) takes the day that text reads back
+// as, without the text being made.
+void setDate(ISNPersonalData* data, TSNPersonalData* own, plat::TDateTime value,
+             int32_t (ISNPersonalData::*fromText)(std::string), int32_t (TSNPersonalData::*fromDay)(double))
+{
+    if (own)
+        (own->*fromDay)(value);
+    else
+        (data->*fromText)(plat::fullDateToStr(value));
+}
+
 // A text or date between apostrophes, an inner apostrophe doubled.
 std::string quoted(const std::string& text) { return "'" + plat::sqlEscape(text) + "'"; }
 
@@ -216,21 +229,12 @@ void TSNAnketyBase::ListFill(ISNAnkety* ankety)
     data->Clear();
     data->setNum(field("NUM").asString());
     data->setFIO(field("FIO").asString());
-    // The dates go over as the full-year text the setters read back, so
-    // no settings can move them to another century or day; the program's
-    // own questionnaire takes the day that text reads back as without it.
     auto* own = dynamic_cast<TSNPersonalData*>(data);
-    const plat::TDateTime birthDate = field("BIRTHDATE").asDateTime();
-    if (own)
-        own->setBirthDateValue(birthDate);
-    else
-        data->setBirthDate(plat::fullDateToStr(birthDate));
+    setDate(data, own, field("BIRTHDATE").asDateTime(), &ISNPersonalData::setBirthDate,
+            &TSNPersonalData::setBirthDateValue);
     data->setSex(field("SEX").asString());
-    const plat::TDateTime dateOpr = field("DATE_OPR").asDateTime();
-    if (own)
-        own->setDateOprValue(dateOpr);
-    else
-        data->setDateOpr(plat::fullDateToStr(dateOpr));
+    setDate(data, own, field("DATE_OPR").asDateTime(), &ISNPersonalData::setDateOpr,
+            &TSNPersonalData::setDateOprValue);
     data->setTimeOpr(field("TIME_OPR").asString());
 }
 
@@ -277,14 +281,17 @@ bool TSNAnketyBase::Load(int32_t id, ISNAnkety*& ankety)
     ISNPersonalData* data = ankety->getPersonalData();
     data->setNum(field("NUM").asString());
     data->setFIO(field("FIO").asString());
-    data->setBirthDate(plat::fullDateToStr(field("BIRTHDATE").asDateTime()));
+    auto* own = dynamic_cast<TSNPersonalData*>(data);
+    setDate(data, own, field("BIRTHDATE").asDateTime(), &ISNPersonalData::setBirthDate,
+            &TSNPersonalData::setBirthDateValue);
     try {
         // A table without GD loads; the questionnaire keeps its GUID.
         data->setGD(field("GD").asString());
     } catch (const std::exception&) {
     }
     data->setSex(field("SEX").asString());
-    data->setDateOpr(plat::fullDateToStr(field("DATE_OPR").asDateTime()));
+    setDate(data, own, field("DATE_OPR").asDateTime(), &ISNPersonalData::setDateOpr,
+            &TSNPersonalData::setDateOprValue);
     data->setTimeOpr(field("TIME_OPR").asString());
 
     ISNAntropometry* body = ankety->getAntropometry();

@@ -447,15 +447,15 @@ struct Writer {
     }
 };
 
-// The writer of a statement on that table: the held one, else the file
-// opened and locked for the statement.
-Writer openWriter(const std::string& folder, const std::string& table, Held* held)
+// The writer of a statement on that table, made in w: the held one, else
+// the file opened and locked for the statement.
+Writer& openWriter(std::optional<Writer>& w, const std::string& folder, const std::string& table, Held* held)
 {
     if (Held* h = heldTable(held, table))
-        return Writer(h->file);
+        return w.emplace(h->file);
     struct stat found {};
     std::string path = requireTable(folder, table, found);
-    return Writer(path, table, &found);
+    return w.emplace(path, table, &found);
 }
 
 // A new row's bytes (deletion flag included), with room for the end mark.
@@ -603,7 +603,8 @@ int dropTable(const std::string& folder, const sql::Statement& st, Held* held)
 
 int insertRow(const std::string& folder, const sql::Statement& st, Held* held)
 {
-    Writer w = openWriter(folder, st.table, held);
+    std::optional<Writer> opened;
+    Writer& w = openWriter(opened, folder, st.table, held);
     const Layout& layout = w.file.layout();
     if (st.values.size() != layout.fields.size())
         throw DbError("The statement gives " + std::to_string(st.values.size()) + " values for the "
@@ -733,16 +734,11 @@ private:
     bool m_twice = false;
 };
 
-int updateRows(const std::string& folder, const sql::Statement& st, Held* held)
+// An update or delete statement run alone.
+int changeRows(const std::string& folder, const sql::Statement& st, Held* held)
 {
-    Writer w = openWriter(folder, st.table, held);
-    RowEdit edit(w.file.layout(), st);
-    return changeMatchingRows(w, st, [&](std::string& record) { edit.apply(record); });
-}
-
-int deleteRows(const std::string& folder, const sql::Statement& st, Held* held)
-{
-    Writer w = openWriter(folder, st.table, held);
+    std::optional<Writer> opened;
+    Writer& w = openWriter(opened, folder, st.table, held);
     RowEdit edit(w.file.layout(), st);
     return changeMatchingRows(w, st, [&](std::string& record) { edit.apply(record); });
 }
@@ -808,13 +804,7 @@ int runUnit(const std::string& folder, const std::vector<std::string>& texts, He
                 throw DbSyntaxError("The statement \"" + texts[at]
                                     + "\" cannot be run with others as one change: only update and delete can.");
             if (!w) {
-                if (Held* h = heldTable(held, st.table)) {
-                    w.emplace(h->file);
-                } else {
-                    struct stat found {};
-                    std::string path = requireTable(folder, st.table, found);
-                    w.emplace(path, st.table, &found);
-                }
+                openWriter(w, folder, st.table, held);
                 table = st.table;
             } else if (st.table != table) {
                 struct stat found {};
@@ -862,9 +852,8 @@ int executeStatement(const std::string& folder, const sql::Statement& st, Held* 
     case sql::Statement::Insert:
         return insertRow(folder, st, held);
     case sql::Statement::Update:
-        return updateRows(folder, st, held);
     case sql::Statement::Delete:
-        return deleteRows(folder, st, held);
+        return changeRows(folder, st, held);
     case sql::Statement::Select:
         break;
     }

@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +170,38 @@ bool killedInChild(const std::function<void()>& action)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Runs steps 0, 1, ... in a child process killed at a random moment within
+// the first few milliseconds; returns how many steps it had completed.
+size_t stepsDoneBeforeARandomKill(std::mt19937& random, size_t steps, const std::function<void(size_t)>& step)
+{
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0)
+        throw std::runtime_error("pipe");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFd[0]);
+        for (size_t i = 0; i < steps; ++i) {
+            step(i);
+            char done = 1;
+            if (::write(pipeFd[1], &done, 1) != 1)
+                ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFd[1]);
+    ::usleep(useconds_t(200 + random() % 4000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    size_t completed = 0;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0)
+        completed += size_t(n);
+    ::close(pipeFd[0]);
+    return completed;
+}
+
 } // namespace
 
 TEST(DbCrash, EveryInterruptedStatementLeavesTheTableAsItWas)
@@ -289,30 +323,7 @@ TEST(DbCrash, AWriterKilledAtRandomMomentsNeverLosesARow)
             ops.push_back(op);
             states.push_back(s);
         }
-        int pipeFd[2];
-        ASSERT_EQ(::pipe(pipeFd), 0);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(pipeFd[0]);
-            for (const Op& op : ops) {
-                perform(db, op);
-                char done = 1;
-                if (::write(pipeFd[1], &done, 1) != 1)
-                    ::_exit(3);
-            }
-            ::_exit(0);
-        }
-        ::close(pipeFd[1]);
-        ::usleep(useconds_t(200 + random() % 4000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        size_t completed = 0;
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0)
-            completed += size_t(n);
-        ::close(pipeFd[0]);
+        const size_t completed = stepsDoneBeforeARandomKill(random, ops.size(), [&](size_t i) { perform(db, ops[i]); });
 
         State actual = readState(db);
         ASSERT_LE(completed, ops.size());
@@ -395,33 +406,12 @@ TEST(DbCrash, AUnitWriterKilledAtRandomMomentsLeavesEachUnitWholeOrNotDone)
             units.push_back(unit);
             states.push_back(s);
         }
-        int pipeFd[2];
-        ASSERT_EQ(::pipe(pipeFd), 0);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(pipeFd[0]);
-            for (const auto& unit : units) {
-                if (unit.front().kind == Op::Insert)
-                    perform(db, unit.front());
-                else
-                    performUnit(db, unit);
-                char done = 1;
-                if (::write(pipeFd[1], &done, 1) != 1)
-                    ::_exit(3);
-            }
-            ::_exit(0);
-        }
-        ::close(pipeFd[1]);
-        ::usleep(useconds_t(200 + random() % 4000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        size_t completed = 0;
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0)
-            completed += size_t(n);
-        ::close(pipeFd[0]);
+        const size_t completed = stepsDoneBeforeARandomKill(random, units.size(), [&](size_t i) {
+            if (units[i].front().kind == Op::Insert)
+                perform(db, units[i].front());
+            else
+                performUnit(db, units[i]);
+        });
 
         State actual = readState(db);
         ASSERT_LE(completed, units.size());
