@@ -288,19 +288,23 @@ std::string firstNonXmlChar(std::string_view text)
 }
 
 // External resources are never loaded: a document names no file or
-// address that the reader would open.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr)
+// address that the reader would open. Set on each context of ours, so the
+// process's own loader (which other libraries of the process may rely on)
+// stays as it is.
+xmlParserInputPtr refuseExternalEntity(void*, const xmlChar*, const xmlChar*)
 {
     return nullptr;
+}
+
+void refuseExternalEntities(xmlParserCtxtPtr context)
+{
+    context->sax->resolveEntity = refuseExternalEntity;
 }
 
 void initialiseConformanceParser()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(refuseExternalEntity);
-    });
+    std::call_once(once, [] { xmlInitParser(); });
 }
 
 // An entity reference the DOM would keep as literal text (an entity the
@@ -396,6 +400,7 @@ private:
             handler.internalSubset = onSubset;
             handler.externalSubset = onSubset;
             handler.reference = onReference;
+            handler.resolveEntity = refuseExternalEntity;
             *m_context->sax = handler;
             m_context->_private = this;
         }
@@ -449,6 +454,7 @@ std::string conformanceProblem(std::string_view utf8)
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context)
         throw std::bad_alloc();
+    refuseExternalEntities(context);
     xmlDocPtr doc = xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", options);
     std::string problem;
     if (!doc || !context->wellFormed) {

@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include "TempFolder.h"
 #include "platform/core/AtomicFile.h"
@@ -52,6 +54,34 @@ std::string utf16(const std::string& utf8, bool bigEndian)
 
 // KOI8-R of the four letters "Пётр" (iconv's table).
 const std::string Koi8Petr = "\xF0\xA3\xD4\xD2";
+
+// libxml2's loader of external resources as the process had it before any
+// test ran (taken while the program starts).
+const xmlExternalEntityLoader LoaderAtStart = xmlGetExternalEntityLoader();
+
+// A loader another library of the process might set: it counts the
+// resources asked of it and reads them as libxml2 would.
+int countedLoads = 0;
+xmlParserInputPtr countingLoader(const char* url, const char* id, xmlParserCtxtPtr context)
+{
+    ++countedLoads;
+    return LoaderAtStart(url, id, context);
+}
+
+// Sets the process's loader for a scope and puts back what was there.
+class ProcessLoader {
+public:
+    explicit ProcessLoader(xmlExternalEntityLoader loader) : m_before(xmlGetExternalEntityLoader())
+    {
+        xmlSetExternalEntityLoader(loader);
+    }
+    ~ProcessLoader() { xmlSetExternalEntityLoader(m_before); }
+    ProcessLoader(const ProcessLoader&) = delete;
+    ProcessLoader& operator=(const ProcessLoader&) = delete;
+
+private:
+    xmlExternalEntityLoader m_before;
+};
 
 } // namespace
 
@@ -597,4 +627,60 @@ TEST_F(XmlDocumentTest, TheConformanceCheckRefusesWithTheParsersReasonAndPassesW
                                          "(the encoding it declares).");
     }
     EXPECT_FALSE(doc.isActive());
+}
+
+// The reader's refusal of external resources is its own: the loader of
+// the process (which the program's plug-ins and libraries share) is the
+// one it was before the first document was read, and a loader another
+// library sets is neither replaced nor asked for anything by our reads.
+TEST_F(XmlDocumentTest, ExternalResourcesAreRefusedWithoutTouchingTheProcessLoader)
+{
+    write("entity.txt", "SECRET-CONTENT");
+    write("types.dtd", "<!ENTITY e \"SECRET-CONTENT\">");
+    const std::string external[] = {
+        "<!DOCTYPE MAIN [<!ENTITY e SYSTEM \"" + path("entity.txt") + "\">]><MAIN>&e;</MAIN>",
+        "<!DOCTYPE MAIN SYSTEM \"" + path("types.dtd") + "\"><MAIN>&e;</MAIN>",
+        "<!DOCTYPE MAIN [<!ENTITY % p SYSTEM \"" + path("types.dtd") + "\"> %p;]><MAIN>&e;</MAIN>",
+    };
+    auto readRefused = [&](const std::string& text) {
+        XmlDocument doc;
+        try {
+            doc.loadFromText(text);
+            ADD_FAILURE() << "read as well-formed";
+        } catch (const XmlError& e) {
+            EXPECT_EQ(std::string(e.what()).find("SECRET"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(doc.isActive());
+        write("v.xml", text);
+        EXPECT_THROW(doc.load(path("v.xml")), XmlError);
+        XmlDocument plain;
+        plain.loadFromText("<MAIN><a>1</a></MAIN>");
+        EXPECT_TRUE(plain.isActive());
+    };
+
+    for (const std::string& text : external) {
+        SCOPED_TRACE(text);
+        readRefused(text);
+        EXPECT_EQ(xmlGetExternalEntityLoader(), LoaderAtStart);
+    }
+
+    ProcessLoader counting(countingLoader);
+    for (const std::string& text : external) {
+        SCOPED_TRACE(text);
+        countedLoads = 0;
+        readRefused(text);
+        EXPECT_EQ(countedLoads, 0);
+        EXPECT_EQ(xmlGetExternalEntityLoader(), &countingLoader);
+
+        // Another library's parse asking for substitution still reaches
+        // the process loader and gets the resource.
+        const int options = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, options);
+        ASSERT_NE(doc, nullptr);
+        xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(doc));
+        EXPECT_STREQ(reinterpret_cast<const char*>(content), "SECRET-CONTENT");
+        xmlFree(content);
+        xmlFreeDoc(doc);
+        EXPECT_GT(countedLoads, 0);
+    }
 }
