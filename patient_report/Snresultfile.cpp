@@ -170,7 +170,7 @@ void TSNResultFile::Save(ISNPersonalData* personal)
     }
     // The output folder is shared with the external system: a link
     // planted under the file's name is replaced, never written through.
-    if (!plat::replaceFile(path, bytes, plat::LinkPolicy::Replace)) {
+    if (!plat::replaceFile(path, bytes)) {
         const int error = errno;
         throw plat::XmlError("Файл результата «" + path + "» не удалось записать: " + plat::systemErrorText(error) + ".",
                              "The XML file '" + path + "' cannot be written: " + std::strerror(error) + ".");

@@ -1,13 +1,16 @@
 #include "platform/core/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+
+#include "platform/core/SharedFile.h"
 
 namespace plat {
 
@@ -53,16 +56,6 @@ bool writeAll(int fd, std::string_view content)
     return true;
 }
 
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
 } // namespace
 
 ReadResult readWholeFile(const std::string& path, std::string& content, size_t limit)
@@ -99,71 +92,121 @@ ReadResult readWholeFile(const std::string& path, std::string& content, size_t l
     return ReadResult::Ok;
 }
 
-bool replaceFile(const std::string& path, std::string_view content, LinkPolicy links)
+bool replaceFile(const std::string& path, std::string_view content)
 {
-    std::string target = path;
     struct stat info {};
     bool exists = false;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (links == LinkPolicy::Follow) {
-            // Write through the link to the file it names.
-            char resolved[PATH_MAX];
-            if (::realpath(path.c_str(), resolved) != nullptr)
-                target = resolved;
-            exists = ::stat(target.c_str(), &info) == 0;
-        }
-        // Replace: the rename below puts the new file in the link's place;
-        // it gets the permissions of a new file.
-    } else {
-        exists = ::lstat(target.c_str(), &info) == 0;
-    }
-    if (exists) {
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        // A link is replaced as a name and gets the permissions of a new file.
         if (!S_ISREG(info.st_mode)) {
             errno = EISDIR;
             return false;
         }
-        if (::access(target.c_str(), W_OK) != 0)
+        exists = true;
+        const bool readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+            || (info.st_uid == ::geteuid() && ::access(path.c_str(), W_OK) != 0);
+        if (readOnly) {
+            errno = EACCES;
             return false;
+        }
     }
 
     static std::atomic<unsigned> counter{0};
-    std::string temporary = folderOf(target) + "/." + target.substr(target.find_last_of('/') + 1) + ".tmp."
+    const std::string folder = folderOfPath(path);
+    const std::string temporary = folder + "/." + path.substr(path.find_last_of('/') + 1) + ".tmp."
         + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    FileDescriptor fd(createNewFile(temporary, O_WRONLY));
     if (fd.get() < 0)
         return false;
-    bool ok = writeAll(fd.get(), content) && (!exists || ::fchmod(fd.get(), info.st_mode & 07777) == 0)
+    bool ok = writeAll(fd.get(), content)
+        && (!exists || ::fchmod(fd.get(), info.st_mode & 0777) == 0) && shareWithFolderGroup(fd.get(), folder)
         && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
-        FileDescriptor folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() >= 0)
-            ::fsync(folder.get());
+    if (ok && renameOver(temporary, path))
         return true;
-    }
     int saved = errno;
     ::unlink(temporary.c_str());
     errno = saved;
     return false;
 }
 
+namespace {
+
+std::atomic<int> g_lockWaitMilliseconds{10000};
+std::atomic<FileLockFunction> g_lockFunction{nullptr};
+
+int lockFile(int fd, int operation)
+{
+    const FileLockFunction lock = g_lockFunction.load();
+    return lock ? lock(fd, operation) : ::flock(fd, operation);
+}
+
+// Opens the lock file, creating it empty when missing; never through a link.
+int openLockFile(const std::string& path)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = openExistingFile(path, O_RDONLY);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        fd = createNewFile(path, O_RDONLY);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EBUSY;
+    return -1;
+}
+
+// Takes the exclusive lock within the wait limit; false with errno
+// (EWOULDBLOCK when the wait ran out).
+bool lockWithinLimit(int fd)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(g_lockWaitMilliseconds.load());
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (lockFile(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return false;
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+} // namespace
+
+int setUpdateLockWaitMilliseconds(int milliseconds)
+{
+    return g_lockWaitMilliseconds.exchange(milliseconds);
+}
+
+FileLockFunction setFileLockFunction(FileLockFunction lock)
+{
+    return g_lockFunction.exchange(lock);
+}
+
 UpdateLock::UpdateLock(const std::string& path)
 {
     for (;;) {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+        m_fd = openLockFile(path);
         if (m_fd < 0)
             return;
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                const int saved = errno;
-                ::close(m_fd);
-                m_fd = -1;
-                errno = saved;
-                return;
-            }
+        if (!lockWithinLimit(m_fd)) {
+            const int saved = errno;
+            ::close(m_fd);
+            m_fd = -1;
+            errno = saved;
+            return;
         }
         struct stat held {}, named {};
-        if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        if (::fstat(m_fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
             && held.st_ino == named.st_ino)
             return;
         // Replaced or removed while this writer waited: lock what the path

@@ -21,30 +21,37 @@ constexpr const char* TextFileSizeLimitText = "16 МБ";
 // read); TooLarge: it holds more than the limit (never read further).
 ReadResult readWholeFile(const std::string& path, std::string& content, size_t limit = TextFileSizeLimit);
 
-// What replaceFile does with a symbolic link in the file's place.
-enum class LinkPolicy {
-    // The file the link names is replaced; the link keeps pointing at it
-    // (a user's own settings file kept elsewhere).
-    Follow,
-    // The link itself is replaced by the new file and what it names is
-    // left alone (a folder others may write into, where a planted link
-    // must not lead the program to overwrite another file).
-    Replace,
-};
-
-// Replaces the file's content through a temporary file in the same folder,
-// flushed to disk and renamed over the file, so that a reader sees the old
-// or the new content and never a part. An existing file keeps its
-// permissions. A file the user may not write is refused, as on Windows; so
-// is anything but a regular file (or, with LinkPolicy::Replace, a link).
+// Replaces the file's content through a new file in the same folder,
+// flushed to disk and renamed over the name, so that a reader sees the old
+// or the new content and never a part. No link is followed: a link in the
+// file's place is replaced by the new file and what it names is left alone
+// (the folder may be one that other accounts write). The new file keeps the
+// permissions of the regular file it replaces, and is shared with the
+// folder's group where the folder is set up for one (platform/core/
+// SharedFile.h). A file another account made is replaced wherever the
+// folder lets the user rename; a file marked read-only (no write permission
+// for anyone, or none for the user when the file is the user's own) is
+// refused, as on Windows, and so is anything but a regular file or a link.
 // Returns false (with errno set) when the file cannot be written.
-bool replaceFile(const std::string& path, std::string_view content, LinkPolicy links = LinkPolicy::Follow);
+bool replaceFile(const std::string& path, std::string_view content);
+
+// How long an UpdateLock waits for another writer (10 seconds, as the
+// table locks); tests shorten it. Returns the previous limit.
+int setUpdateLockWaitMilliseconds(int milliseconds);
+// The call that takes and tries the lock: flock(fd, op) unless a test
+// installs another (to simulate a file system without locking, ENOLCK).
+// Null restores flock. Returns the previous function.
+using FileLockFunction = int (*)(int fd, int operation);
+FileLockFunction setFileLockFunction(FileLockFunction lock);
 
 // An exclusive lock for a read-change-replace of a file, taken on the file
-// itself (made empty when it is missing). The constructor waits for the
-// lock and takes it again when a replace by another writer renamed a new
-// file into the path meanwhile; held() is false (errno set) when the file
-// cannot be opened or locked.
+// itself (created empty when it is missing, as a new file of its folder;
+// a link in its place is never followed). The constructor waits for the
+// lock at most the wait limit and takes it again when a replace by another
+// writer renamed a new file into the path meanwhile. held() is false when
+// the file cannot be opened or locked, errno saying why: ENOLCK when the
+// file system does not support locking, EWOULDBLOCK when another writer
+// held the lock for the whole wait, ELOOP for a link in its place.
 class UpdateLock {
 public:
     explicit UpdateLock(const std::string& path);

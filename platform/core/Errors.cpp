@@ -47,7 +47,9 @@ std::string systemErrorText(int code)
     case EMFILE:
     case ENFILE: return "открыто слишком много файлов";
     case ENAMETOOLONG: return "слишком длинное имя файла";
-    case ELOOP: return "слишком много символических ссылок в пути";
+    case ELOOP: return "на месте файла стоит символическая ссылка, по которой программа не пишет";
+    case ENOLCK: return "папка не поддерживает блокировку файлов, а без блокировки запись не выполняется";
+    case EWOULDBLOCK: return "файл слишком долго занят другой программой; повторите позже";
     case EIO: return "ошибка ввода-вывода диска";
     case EFBIG: return "файл слишком велик";
     case ENOMEM: return "не хватает памяти";

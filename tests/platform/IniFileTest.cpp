@@ -228,14 +228,23 @@ TEST_F(IniFileTest, UnwritableFileFailsWithItsPath)
     ::chmod(path("locked").c_str(), 0755);
 }
 
-TEST_F(IniFileTest, WritesThroughALinkAndKeepsPermissions)
+// The settings file's folder may be one other accounts write: a link put
+// in the file's place is not written through, and the write says why.
+TEST_F(IniFileTest, ALinkInTheFilesPlaceIsNotWrittenThrough)
 {
     write("real.ini", "[A]\nx=1\n");
     ASSERT_EQ(::chmod(path("real.ini").c_str(), 0640), 0);
     ASSERT_EQ(::symlink(path("real.ini").c_str(), path("link.ini").c_str()), 0);
     IniFile ini(path("link.ini"));
-    ini.writeString("A", "x", "2");
-    EXPECT_EQ(read("real.ini"), "[A]\nx=2\n");
+    EXPECT_EQ(ini.readString("A", "x", ""), "1");
+    try {
+        ini.writeString("A", "x", "2");
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operatorText(), "Не удалось записать файл настроек «" + path("link.ini") + "»: "
+                      + systemErrorText(ELOOP) + ".");
+    }
+    EXPECT_EQ(read("real.ini"), "[A]\nx=1\n");
     struct stat info {};
     ASSERT_EQ(::lstat(path("link.ini").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
