@@ -21,7 +21,8 @@ std::string upperAscii(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     return out;
 }
 
@@ -61,7 +62,7 @@ std::string iconvName(std::string_view raw)
     if (name.empty() || name.size() > 40)
         return std::string();
     for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' || c == ':'))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' || c == '.' || c == ':'))
             return std::string();
     if (name == "UTF8")
         return "UTF-8";

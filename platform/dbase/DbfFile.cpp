@@ -357,10 +357,15 @@ void encodeChar(std::string_view utf8, const Field& field, char* out, const Cont
                                + field.encoding->name() + ") cannot store: '" + shown(utf8) + "'.");
         bytes = converted;
     }
-    if (bytes.size() > field.width)
-        throw DbValueError("The text for " + columnOf(ctx) + " is " + std::to_string(bytes.size())
-                           + " characters long; the column holds at most " + std::to_string(field.width)
-                           + ": '" + shown(utf8) + "'.");
+    if (bytes.size() > field.width) {
+        // The column's width is in bytes of the table's code page; in a
+        // code page of several bytes a character both counts are named.
+        const size_t characters = size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+        throw DbValueError("The text for " + columnOf(ctx) + " is " + std::to_string(characters) + " characters"
+                           + (characters == bytes.size() ? std::string() : " (" + std::to_string(bytes.size()) + " bytes)")
+                           + " long; the column holds at most " + std::to_string(field.width)
+                           + (characters == bytes.size() ? "" : " bytes") + ": '" + shown(utf8) + "'.");
+    }
     std::memcpy(out, bytes.data(), bytes.size());
     std::memset(out + bytes.size(), ' ', field.width - bytes.size());
 }
@@ -385,7 +390,7 @@ std::string typedValue(double value)
 void encodeNumber(double value, const Field& field, char* out, const Context& ctx)
 {
     if (!std::isfinite(value))
-        throw DbValueError("The " + columnOf(ctx) + " cannot hold the value " + std::to_string(value) + ".");
+        throw DbValueError("The " + columnOf(ctx) + " cannot hold the value " + typedValue(value) + ".");
     // The engine's own columns hold the shortest text that reads back as
     // the same double (in exponent form when that is what fits); a column
     // made elsewhere gets the value rounded to its decimals, as other dBase
@@ -424,7 +429,7 @@ void encodeDate(TDateTime value, const Field& field, char* out, const Context& c
     if (std::isfinite(value) && std::fabs(value) < 3000000.0)
         plat::decodeDate(value, y, m, d);
     if (y < 1 || y > 9999)
-        throw DbValueError("The " + columnOf(ctx) + " cannot hold the date value " + std::to_string(value) + ".");
+        throw DbValueError("The " + columnOf(ctx) + " cannot hold the date value " + typedValue(value) + ".");
     // YYYYMMDD (the year checked above to have four digits).
     const int digits[8] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, d / 10, d % 10};
     for (int i = 0; i < 8; ++i)

@@ -77,6 +77,15 @@ bool readAt(int fd, void* buffer, size_t size, uint64_t offset)
     return true;
 }
 
+// The operator's text for a library file that cannot be opened; the
+// system's own text goes to the log.
+std::string cannotOpen(const std::string& path, int err)
+{
+    std::string text = path + ": не удается открыть файл библиотеки: " + systemErrorText(err);
+    writeErrorLog(text, "Cannot open the library file " + path + ": " + std::strerror(err) + ".");
+    return text;
+}
+
 // Why the file at path cannot be a shared library of this program, or ""
 // when it may be handed to dlopen. The loader maps every loadable segment
 // as the program headers describe it and would fault (SIGBUS) on a part
@@ -88,7 +97,7 @@ std::string unloadableReason(const std::string& path)
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {}; // dlopen gives its own "cannot open shared object file"
-        return path + ": не удается открыть файл библиотеки: " + std::strerror(errno);
+        return cannotOpen(path, errno);
     }
     struct Closer {
         int fd;
@@ -97,7 +106,7 @@ std::string unloadableReason(const std::string& path)
 
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return path + ": не удается открыть файл библиотеки: " + std::strerror(errno);
+        return cannotOpen(path, errno);
     if (!S_ISREG(info.st_mode))
         return path + ": это не файл библиотеки (не обычный файл)";
     const uint64_t size = uint64_t(info.st_size);

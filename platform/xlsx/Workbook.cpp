@@ -822,8 +822,12 @@ struct Workbook::Impl {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                fail(std::string("строки листа не читаются из временного файла (") + std::strerror(n ? errno : EIO)
-                     + ").");
+            {
+                const int err = n ? errno : EIO;
+                fail("строки листа не читаются из временного файла (" + systemErrorText(err) + ").",
+                     std::string("Cannot read the sheet rows back from their temporary file: ") + std::strerror(err)
+                         + ".");
+            }
             take(std::string_view(chunk.data(), static_cast<size_t>(n)));
             at += static_cast<uint64_t>(n);
         }

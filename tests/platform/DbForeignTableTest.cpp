@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "DbTestSupport.h"
+#include "ScopedCLocale.h"
 #include "platform/dbase/DbfFile.h"
 
 namespace {
@@ -449,4 +450,53 @@ TEST(DbForeignTable, PackedNamesAreEqualExactlyWhenTheirUpperCaseIs)
     EXPECT_FALSE(ShortKey::pack("ИД", k));
     EXPECT_FALSE(ShortKey::pack("A\x80", k));
     EXPECT_FALSE(ShortKey{} == pack(""));
+}
+
+// Refusals read the same under every locale of the C library: numbers in
+// them are written without the locale's separators, a text's length is
+// counted in characters (bytes named apart where the code page takes
+// several for one), and a ".cpg" file's code page name is folded to
+// capitals letter by letter, as ASCII.
+TEST(DbForeignTable, RefusalsAndCodePageNamesDoNotDependOnTheCLocale)
+{
+    for (const char* locale : {"C", "de_DE.UTF-8", "tr_TR.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        testsupport::ScopedCLocale cLocale(locale);
+        if (!cLocale.available()) {
+            ADD_FAILURE() << "the locale " << locale << " cannot be set up here";
+            continue;
+        }
+
+        struct Case {
+            const char* cpg;
+            const char* iconv;
+            const char* expected; // in the refusal of a 29-letter name
+        } cases[] = {
+            {"ansi 1251", "CP1251", "is 29 characters long; the column holds at most 20:"},
+            {"utf-8", "UTF-8", "is 29 characters (57 bytes) long; the column holds at most 20 bytes:"},
+            {"cp866", "CP866", "is 29 characters long; the column holds at most 20:"},
+        };
+        const std::string name = "Белоусова-Константинопольская"; // 29 characters
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.cpg);
+            dbtest::Db db;
+            std::string path = db.folder.file("people.dbf");
+            dbtest::writeFile(path, dbfImage(kPeople, {{"1", encoded("Иванов", c.iconv), "70.500"}}, 0x57));
+            dbtest::writeFile(db.folder.file("people.cpg"), c.cpg);
+            EXPECT_EQ(dbtest::errorOf([&] { EXPECT_EQ(db.rows("select FIO from people")[0][0], "Иванов"); }), "");
+
+            std::string error = dbtest::errorOf([&] { db.exec("insert into people values(2, '" + name + "', 1)"); });
+            EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        }
+
+        // A date value outside the calendar is named as it was given.
+        dbtest::Db db;
+        db.exec("create table visits (ID NUMBER, SEEN DATE)");
+        plat::DbQuery q(&db.connection);
+        q.setSql("select * from visits");
+        q.open();
+        q.append();
+        std::string error = dbtest::errorOf([&] { q.fieldByName("SEEN").setAsDateTime(4000000.5); });
+        EXPECT_NE(error.find("cannot hold the date value 4000000.5."), std::string::npos) << error;
+    }
 }

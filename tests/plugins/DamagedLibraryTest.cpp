@@ -5,6 +5,7 @@
 // report menu, CoCreateInstance, regsvr32 and sninstall.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <elf.h>
 #include <filesystem>
@@ -108,6 +109,31 @@ TEST(DamagedLibrary, IsRefusedBeforeItIsMappedWithATextNamingTheFile)
         EXPECT_NE(text.find(d.file), std::string::npos) << text;
         EXPECT_NE(text.find(d.reason), std::string::npos) << text;
     }
+    // A file that cannot be opened is named with the system's reason in
+    // Russian; the C library's English text is left to the log.
+    const struct {
+        const char* what;
+        int err;
+        const char* reason;
+    } unopenable[] = {
+        {"link loop", ELOOP, "слишком много символических ссылок"},
+        {"name too long", ENAMETOOLONG, "слишком длинное имя файла"},
+    };
+    ScopedFolder cwd(temp.folder()); // the log is written there
+    for (const auto& u : unopenable) {
+        SCOPED_TRACE(u.what);
+        std::string file = temp.folder() + "/Loop.so";
+        if (u.err == ELOOP)
+            std::filesystem::create_symlink("Loop.so", file);
+        else
+            file = temp.folder() + "/" + std::string(300, 'x') + ".so";
+        EXPECT_EQ(plat::loadLibrary(file), nullptr);
+        const std::string text = plat::libraryErrorText();
+        EXPECT_NE(text.find(file), std::string::npos) << text;
+        EXPECT_NE(text.find(u.reason), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::strerror(u.err)), std::string::npos) << text;
+    }
+
     // The whole library still loads.
     plat::Library whole(module("TestFull"));
     EXPECT_TRUE(whole.isLoaded()) << plat::libraryErrorText();
