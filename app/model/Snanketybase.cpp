@@ -56,8 +56,17 @@ const std::string& portionColumn(int n) { return answerColumn(n, 1); }
 constexpr size_t kLoadedFields = 7 + 4 + 18 + 2 * g_ProductCount;
 constexpr size_t kInsertedFields = 8 + 4 + 18 + 2 * g_ProductCount;
 
-// A real in the update statements: "%2.2f", "." whatever the settings.
-std::string real(float value) { return plat::formatC("%2.2f", double(value)); }
+// A real in the update statements: the shortest text that reads back as
+// the float widened to a double, "." whatever the settings. It is the text
+// an insert stores for the same float, so saving a questionnaire unchanged
+// leaves its row as it was and loses nothing of a typed weight or of
+// minutes of activity.
+std::string real(float value)
+{
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, double(value));
+    return std::string(text, r.ec == std::errc() ? size_t(r.ptr - text) : 0);
+}
 
 std::string number(int32_t value) { return std::to_string(value); }
 

@@ -113,6 +113,12 @@ protected:
 };
 
 // A questionnaire with a value in every field.
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void fill(TSNAnkety& a, const std::string& fio = "Д'Артаньян Шарль", const std::string& weight = "70,1")
 {
     ISNPersonalData* p = a.getPersonalData();
@@ -293,33 +299,54 @@ TEST_F(AnketyBase, NoInsertPastTheLargestId)
     EXPECT_EQ(boxes.boxes().size(), 2u);
 }
 
-TEST_F(AnketyBase, UpdateRoundsRealsToTwoDecimalsWhateverTheSeparator)
+// An insert and an update write a weight and activity hours alike and
+// without loss: saving a questionnaire unchanged after it was inserted
+// leaves the table's bytes as they were, whatever the settings.
+TEST_F(AnketyBase, AnUnchangedSaveAfterAnInsertLeavesTheRowAsItWas)
 {
+    const struct {
+        const char* weight; // typed, with "," for the separator
+        float weightValue;
+        float hour;         // of WORKDAY
+    } cases[] = {
+        {"72,555", 72.555f, 1.0f / 60},     // one minute of activity
+        {"70,456", 70.456f, 8.456f},
+        {"0,125", 0.125f, 0.125f},          // a half that "%2.2f" would round to even
+        {"123,4567", 123.4567f, 23.0f + 59.0f / 60},
+        {"1e-7", 1e-7f, 1.0f / 3600},
+    };
     for (char separator : {',', '.'}) {
-        SCOPED_TRACE(separator);
-        plat::formatSettings().decimalSeparator = separator;
-        std::filesystem::remove(m_folder.file("anketa.dbf"));
-        createAndOpen();
-        TSNAnkety a;
-        fill(a, "Иванов", std::string("70") + separator + "456");
-        const float hours[6] = {8.456f, 0.125f, 1.0f, 2.0f, 3.0f, 1.0f};
-        a.getPhisicActivity()->setWork(hours);
-        ASSERT_TRUE(m_base.Insert(&a));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(1, separator) + " " + c.weight);
+            plat::formatSettings().decimalSeparator = separator;
+            std::filesystem::remove(m_folder.file("anketa.dbf"));
+            createAndOpen();
+            TSNAnkety a;
+            std::string weight = c.weight;
+            std::replace(weight.begin(), weight.end(), ',', separator);
+            fill(a, "Иванов", weight);
+            ASSERT_EQ(a.getAntropometry()->getWeight(), c.weightValue);
+            float hours[6] = {c.hour, 0.125f, 1.0f / 60, 2.0f, 3.0f, 1.0f};
+            a.getPhisicActivity()->setWork(hours);
+            a.getPhisicActivity()->setWeekend(hours);
+            ASSERT_TRUE(m_base.Insert(&a));
+            const std::string inserted = fileBytes(m_folder.file("anketa.dbf"));
 
-        TSNAnkety loaded;
-        ISNAnkety* p = &loaded;
-        ASSERT_TRUE(m_base.Load(1, p));
-        EXPECT_EQ(loaded.getAntropometry()->getWeight(), 70.456f); // insert: unrounded
-        float work[6];
-        loaded.getPhisicActivity()->getWork(work);
-        EXPECT_EQ(work[0], 8.456f);
+            ASSERT_TRUE(m_base.Update(&a));
+            EXPECT_EQ(fileBytes(m_folder.file("anketa.dbf")), inserted);
 
-        ASSERT_TRUE(m_base.Update(&a));
-        ASSERT_TRUE(m_base.Load(1, p));
-        EXPECT_EQ(loaded.getAntropometry()->getWeight(), 70.46f); // update: "%2.2f"
-        loaded.getPhisicActivity()->getWork(work);
-        EXPECT_EQ(work[0], 8.46f);
-        EXPECT_EQ(work[1], 0.12f); // 0.125 as printf rounds it (ties to even)
+            TSNAnkety loaded;
+            ISNAnkety* p = &loaded;
+            ASSERT_TRUE(m_base.Load(1, p));
+            EXPECT_EQ(loaded.getAntropometry()->getWeight(), c.weightValue);
+            float work[6], weekend[6];
+            loaded.getPhisicActivity()->getWork(work);
+            loaded.getPhisicActivity()->getWeekend(weekend);
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_EQ(work[i], hours[i]) << i;
+                EXPECT_EQ(weekend[i], hours[i]) << i;
+            }
+        }
     }
 }
 
@@ -450,11 +477,11 @@ std::vector<std::string> statementsSent()
     std::vector<std::string> texts = {
         "update anketa set NUM = 4711, FIO = 'Д''Артаньян', BIRTHDATE = '01.02.1980', SEX = 'Ж', "
         "DATE_OPR = '0:00:00', TIME_OPR = '' where ID = 1",
-        "update anketa set HEIGHT = 170, WEIGHT = 70.46, TALIA = 80, BEDRO = 102, WORKDAY = 8.00, "
-        "WORKVHARD = 0.50, WORKHARD = 1.25, WORKNORMAL = 2.00, WORKEASY = 3.00, WORKREST = 1.25, "
-        "OTHERPATH = 1.50, OTHERVHARD = 0.00, OTHERHARD = 0.25, OTHERNORM = 1.00, OTHEREASY = 2.00, "
-        "OTHERREST = 11.25, WENDVHARD = 0.50, WENDHARD = 1.00, WENDNORMAL = 2.00, WENDEASY = 3.00, "
-        "WENDREST = 9.50, WENDSLEEP = 8.00 where ID = 1"};
+        "update anketa set HEIGHT = 170, WEIGHT = 70.45600128173828, TALIA = 80, BEDRO = 102, WORKDAY = 8, "
+        "WORKVHARD = 0.5, WORKHARD = 1.25, WORKNORMAL = 2, WORKEASY = 3, WORKREST = 1.25, "
+        "OTHERPATH = 1.5, OTHERVHARD = 0, OTHERHARD = 0.25, OTHERNORM = 1, OTHEREASY = 2, "
+        "OTHERREST = 11.25, WENDVHARD = 0.5, WENDHARD = 1, WENDNORMAL = 2, WENDEASY = 3, "
+        "WENDREST = 9.5, WENDSLEEP = 8 where ID = 1"};
     auto answers = [](int first, int last) {
         std::string text = "update anketa set ";
         for (int n = first; n <= last; ++n)
