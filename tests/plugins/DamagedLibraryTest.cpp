@@ -21,6 +21,7 @@
 #include "TempRegistry.h"
 #include "platform/com/Com.h"
 #include "platform/com/RegSvr32.h"
+#include "platform/core/Errors.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageBox.h"
@@ -114,10 +115,9 @@ TEST(DamagedLibrary, IsRefusedBeforeItIsMappedWithATextNamingTheFile)
     const struct {
         const char* what;
         int err;
-        const char* reason;
     } unopenable[] = {
-        {"link loop", ELOOP, "слишком много символических ссылок"},
-        {"name too long", ENAMETOOLONG, "слишком длинное имя файла"},
+        {"link loop", ELOOP},
+        {"name too long", ENAMETOOLONG},
     };
     ScopedFolder cwd(temp.folder()); // the log is written there
     for (const auto& u : unopenable) {
@@ -130,7 +130,7 @@ TEST(DamagedLibrary, IsRefusedBeforeItIsMappedWithATextNamingTheFile)
         EXPECT_EQ(plat::loadLibrary(file), nullptr);
         const std::string text = plat::libraryErrorText();
         EXPECT_NE(text.find(file), std::string::npos) << text;
-        EXPECT_NE(text.find(u.reason), std::string::npos) << text;
+        EXPECT_NE(text.find(plat::systemErrorText(u.err)), std::string::npos) << text;
         EXPECT_EQ(text.find(std::strerror(u.err)), std::string::npos) << text;
     }
 
