@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the project into build/.
+# Configures (once) and builds the project into build/: everything, or
+# what the arguments name (--target stage: the staged installation alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache, where the machine has it, lets several checkouts share objects.
@@ -11,4 +12,4 @@ if [ ! -f build/build.ninja ]; then
   fi
   cmake -S . -B build -G Ninja "${launcher[@]}"
 fi
-cmake --build build ${SONARIS_JOBS:+-j"$SONARIS_JOBS"}
+cmake --build build ${SONARIS_JOBS:+-j"$SONARIS_JOBS"} "$@"
