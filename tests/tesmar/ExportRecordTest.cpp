@@ -2,11 +2,14 @@
 // bounds and the 25 daily nutrient totals of one questionnaire.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
+#include <functional>
 
 #include "ISNExpansion.h"
 #include "Snbasereport.h"
 #include "TesmarTestSupport.h"
+#include "platform/core/Convert.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/MessageBox.h"
 
@@ -178,4 +181,103 @@ TEST_F(ExportRecord, ADatabaseErrorGoesToTheCallerAndLeavesTheRecord)
     REPORT_EXPORT record = filledRecord();
     EXPECT_THROW(report.Export(&ankety, &record), plat::Error);
     EXPECT_TRUE(sameRecord(record, filledRecord()));
+}
+
+namespace {
+
+// The daily totals of the reported nutrients worked out here from the
+// nutrient table as it is delivered: for each food its term
+// ((portion x 0.01) x content) x (times a year x 1/365) in extended
+// precision, the sum rounded to a float after each food, the factor of
+// the nutrient's row applied, the total written with two decimals and
+// read back as a float.
+std::vector<float> expectedTotals(testsupport::PluginFolder& folder, ISNAnkety& ankety)
+{
+    static constexpr long double kTimesPerYear[8] = {0, 18, 42, 130, 260, 547, 1277, 2555};
+    const auto chem = folder.rows("ChemBase.dbf");
+    std::vector<float> totals;
+    for (const auto& row : folder.rows("Base")) {
+        if (row.at("BASE_R") == "0")
+            continue;
+        const std::string field = row.at("FIELD_NAME");
+        const float factor = tableFloat(row.at("FACTOR"));
+        float sum = 0.0f;
+        for (int food = 0; food < 72; ++food) {
+            const long double content = static_cast<double>(tableFloat(chem.at(size_t(food)).at(field)));
+            ISNAnswer* answer = ankety.getAnswer(food);
+            const long double term = ((answer->getPortion() * 0.01L) * content)
+                * (kTimesPerYear[answer->getFrequency()] * (1.0L / 365.0L));
+            sum = static_cast<float>(sum + term);
+        }
+        if (factor != 1.0f)
+            sum = static_cast<float>(static_cast<long double>(factor) * sum);
+        totals.push_back(tableFloat(plat::fixed7(sum, 2)));
+    }
+    return totals;
+}
+
+} // namespace
+
+// The nutrient totals of questionnaires of every kind, bit for bit: the
+// woman of the worked examples, every food answered with portions and
+// classes of all sizes, large portions eaten daily (totals of seven digits), the
+// one food of no report group alone, nothing eaten. Exported in one
+// order and then in the other, each questionnaire gets the same record:
+// nothing of one questionnaire's sums stays for the next.
+TEST_F(ExportRecord, NutrientTotalsOfVariedQuestionnairesAreTheSumsOfTheNutrientTable)
+{
+    struct Questionnaire {
+        const char* what;
+        std::function<void(ISNAnkety&)> answers;
+    };
+    const Questionnaire questionnaires[] = {
+        {"worked example", answerWomansFoods},
+        {"every food, mixed",
+         [](ISNAnkety& a) {
+             for (int food = 0; food < 72; ++food) {
+                 a.getAnswer(food)->setPortion(5 + (food * 37) % 400);
+                 a.getAnswer(food)->setFrequency((food * 5 + 3) % 8);
+             }
+         }},
+        {"large portions, daily",
+         [](ISNAnkety& a) {
+             for (int food = 0; food < 72; ++food) {
+                 a.getAnswer(food)->setPortion(800 + food);
+                 a.getAnswer(food)->setFrequency(7);
+             }
+         }},
+        {"food 64 alone",
+         [](ISNAnkety& a) {
+             a.getAnswer(63)->setPortion(250);
+             a.getAnswer(63)->setFrequency(6);
+         }},
+        {"nothing eaten", [](ISNAnkety&) {}},
+    };
+    std::vector<std::unique_ptr<TestAnkety>> people;
+    std::vector<std::vector<float>> expected;
+    for (const Questionnaire& q : questionnaires) {
+        people.push_back(std::make_unique<TestAnkety>(1.5f, 1.25f));
+        fill(*people.back(), kWoman);
+        q.answers(*people.back());
+        expected.push_back(expectedTotals(scope.folder, *people.back()));
+        ASSERT_EQ(expected.back().size(), 25u);
+    }
+    auto bits = [](const std::vector<float>& values) {
+        std::vector<uint32_t> out;
+        for (float v : values)
+            out.push_back(std::bit_cast<uint32_t>(v));
+        return out;
+    };
+    for (bool reversed : {false, true}) {
+        for (size_t k = 0; k < people.size(); ++k) {
+            const size_t i = reversed ? people.size() - 1 - k : k;
+            SCOPED_TRACE(std::string(questionnaires[i].what) + (reversed ? ", second pass" : ""));
+            REPORT_EXPORT record;
+            report.Export(people[i].get(), &record);
+            EXPECT_EQ(bits(nutrients(record)), bits(expected[i]));
+        }
+    }
+    EXPECT_GT(expected[2][0], 1e5f); // more digits than the seven kept
+    EXPECT_EQ(expected[4], std::vector<float>(25, 0.0f));
+    EXPECT_TRUE(scope.boxes.boxes().empty());
 }
