@@ -10,6 +10,15 @@
 //                      the same cells into a new workbook, flushed to disk
 //                      as the program flushes its own (built only where the
 //                      library is installed)
+//   ExportWithBaseReport  the whole run from the menu item with the base
+//                      report plug-in itself (Tesmar.so of the stage and its
+//                      tables), in turns with its floor: one pass over the
+//                      table file with a row read by pread into a reused
+//                      buffer, its fields decoded, the 25 daily totals
+//                      summed from the nutrient table held in memory and
+//                      the same rows written by the same writer. Rounds of
+//                      both alternate (SONARIS_BENCH_ROUNDS, 3 by default);
+//                      the medians and their ratio are printed.
 // Each reports the peak of the resident memory while it ran and how far
 // that peak lay above what was resident before; the ratio of the writer to
 // the floor is printed at the end. Everything happens in a temporary folder
@@ -17,7 +26,12 @@
 // each run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -34,9 +48,14 @@
 #include "ISNExpansion.h"
 #include "Main.h"
 #include "SNExpansionList.h"
+#include "Snankety.h"
 #include "Snexportchem.h"
+#include "Snosnobmen.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
+#include "platform/com/RegSvr32.h"
+#include "platform/core/TextEncoding.h"
+#include "platform/dbase/Database.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/xlsx/Spreadsheet.h"
@@ -69,6 +88,11 @@ struct Setup {
         RegisterExpansion("Базовый отчет", TEST_EXPORT_PLUGIN);
 
         FillQuestionnaireTable(base, "anketa", questionnaires());
+        fs::create_directories(base + "Tesmar");
+        for (const auto& entry : fs::directory_iterator(fs::path(STAGE_DIR) / "Tesmar"))
+            fs::copy_file(entry.path(), fs::path(base + "Tesmar") / entry.path().filename());
+        // The base report makes its report server when it is created.
+        plat::runRegSvr32({"/s", std::string(STAGE_DIR) + "/SNBaseReport/SNBaseReport.so"});
 
         plat::setSpreadsheetStarter([this] {
             return std::make_unique<plat::SpreadsheetApplication>(plat::SpreadsheetDesktop{
@@ -182,6 +206,233 @@ void BM_WriterAlone(benchmark::State& state)
     state.counters["rows"] = questionnaires();
 }
 BENCHMARK(BM_WriterAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The columns of a table file: name -> (offset in the row, width).
+struct Columns {
+    uint32_t headerLength = 0;
+    uint32_t recordLength = 0;
+    uint32_t rows = 0;
+    std::map<std::string, std::pair<uint32_t, uint32_t>> at;
+
+    explicit Columns(int fd)
+    {
+        unsigned char head[32];
+        if (::pread(fd, head, sizeof head, 0) != sizeof head)
+            throw std::runtime_error("short header");
+        std::memcpy(&rows, head + 4, 4);
+        headerLength = uint32_t(head[8] | head[9] << 8);
+        recordLength = uint32_t(head[10] | head[11] << 8);
+        std::vector<unsigned char> fields(headerLength - 32);
+        if (::pread(fd, fields.data(), fields.size(), 32) != static_cast<ssize_t>(fields.size()))
+            throw std::runtime_error("short header");
+        uint32_t offset = 1;
+        for (size_t d = 0; d + 32 <= fields.size() && fields[d] != 0x0D; d += 32) {
+            const std::string name(reinterpret_cast<const char*>(&fields[d]),
+                                   strnlen(reinterpret_cast<const char*>(&fields[d]), 11));
+            at[name] = {offset, fields[d + 16]};
+            offset += fields[d + 16];
+        }
+    }
+};
+
+std::string_view trimmed(std::string_view raw)
+{
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\0'))
+        raw.remove_prefix(1);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
+        raw.remove_suffix(1);
+    return raw;
+}
+
+double numberOf(std::string_view raw)
+{
+    raw = trimmed(raw);
+    double value = 0;
+    std::from_chars(raw.data(), raw.data() + raw.size(), value);
+    return value;
+}
+
+// What the floor needs of the plug-in folder: the nutrient content of the
+// 72 foods for the 25 reported nutrients, with each one's factor.
+struct NutrientTable {
+    std::vector<std::array<long double, 72>> content;
+    std::vector<float> factor;
+
+    explicit NutrientTable(const std::string& folder)
+    {
+        plat::DbConnection connection("Data Source=" + folder);
+        plat::DbQuery base(&connection), chem(&connection);
+        base.setSql("select * from Base");
+        base.open();
+        chem.setSql("select * from ChemBase.dbf");
+        chem.open();
+        std::vector<std::array<long double, 72>> all;
+        for (base.first(); !base.eof(); base.next()) {
+            if (base.fieldByName("BASE_R").asInteger() == 0)
+                continue;
+            const std::string field = base.fieldByName("FIELD_NAME").asString();
+            factor.push_back(static_cast<float>(base.fieldByName("FACTOR").asFloat()));
+            std::array<long double, 72> column {};
+            chem.first();
+            for (int food = 0; food < 72; ++food, chem.next())
+                column[size_t(food)] = chem.fieldByName(field).asFloat();
+            content.push_back(column);
+        }
+    }
+};
+
+// The floor's row of one questionnaire: the record worked out straight
+// from the bytes of its row.
+REPORT_EXPORT floorRecord(const char* row, const Columns& c, const NutrientTable& table)
+{
+    auto field = [&](const char* name) {
+        const auto& [offset, width] = c.at.at(name);
+        return std::string_view(row + offset, width);
+    };
+    auto whole = [&](const char* name) { return static_cast<int32_t>(numberOf(field(name))); };
+    REPORT_EXPORT r;
+    r.NUMBER = whole("NUM");
+    r.FIO = plat::TextEncoding::windows1251().decode(trimmed(field("FIO")));
+    const std::string_view day = field("BIRTHDATE");
+    r.BIRTHDATE = plat::encodeDate(std::atoi(std::string(day.substr(0, 4)).c_str()),
+                                   std::atoi(std::string(day.substr(4, 2)).c_str()),
+                                   std::atoi(std::string(day.substr(6, 2)).c_str()));
+    r.SEX = plat::TextEncoding::windows1251().decode(trimmed(field("SEX")));
+    r.HEIGHT = whole("HEIGHT");
+    r.WEIGHT = static_cast<float>(numberOf(field("WEIGHT")));
+    r.TALIA = whole("TALIA");
+    r.BEDRO = whole("BEDRO");
+    TSNAnkety activity;
+    static const char* const hours[3][6] = {
+        {"WORKDAY", "WORKVHARD", "WORKHARD", "WORKNORMAL", "WORKEASY", "WORKREST"},
+        {"OTHERPATH", "OTHERVHARD", "OTHERHARD", "OTHERNORM", "OTHEREASY", "OTHERREST"},
+        {"WENDVHARD", "WENDHARD", "WENDNORMAL", "WENDEASY", "WENDREST", "WENDSLEEP"}};
+    float values[3][6];
+    for (int part = 0; part < 3; ++part)
+        for (int k = 0; k < 6; ++k)
+            values[part][k] = static_cast<float>(numberOf(field(hours[part][k])));
+    activity.getPhisicActivity()->setWork(values[0]);
+    activity.getPhisicActivity()->setOther(values[1]);
+    activity.getPhisicActivity()->setWeekend(values[2]);
+    float coefficients[2] = {0, 0};
+    activity.getPhisicActivity()->CalcCoefficients(coefficients);
+    float down = 0, up = 0;
+    TSNOsnObmen(r.BIRTHDATE, r.SEX, r.WEIGHT).getOsnObmen(down, up);
+    r.EnergPotrWorkDown = static_cast<int32_t>(static_cast<long double>(coefficients[0]) * down);
+    r.EnergPotrWorkUp = static_cast<int32_t>(static_cast<long double>(coefficients[0]) * up);
+    r.EnergPotrWeekendDown = static_cast<int32_t>(static_cast<long double>(coefficients[1]) * down);
+    r.EnergPotrWeekendUp = static_cast<int32_t>(static_cast<long double>(coefficients[1]) * up);
+
+    static constexpr long double kTimesPerYear[8] = {0, 18, 42, 130, 260, 547, 1277, 2555};
+    long double portion[72], perDay[72];
+    for (int food = 0; food < 72; ++food) {
+        const std::string n = std::to_string(food + 1);
+        portion[food] = whole(("Q" + n + "C").c_str()) * 0.01L;
+        perDay[food] = kTimesPerYear[std::clamp(whole(("Q" + n + "F").c_str()), 0, 7)] * (1.0L / 365.0L);
+    }
+    float* nutrients = &r.CALORIES;
+    for (size_t k = 0; k < table.content.size() && k < 25; ++k) {
+        float sum = 0.0f;
+        for (int food = 0; food < 72; ++food)
+            sum = static_cast<float>(sum + (portion[food] * table.content[k][size_t(food)]) * perDay[food]);
+        if (table.factor[k] != 1.0f)
+            sum = static_cast<float>(static_cast<long double>(table.factor[k]) * sum);
+        // Two decimals, read back as the plug-in reads its work table.
+        std::string text = plat::fixed7(sum, 2, '.');
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        nutrients[k] = static_cast<float>(back);
+    }
+    return r;
+}
+
+// The floor: every row of the table read by pread into one buffer and
+// written by the same writer.
+void floorExport(const std::string& folder, const NutrientTable& table)
+{
+    const int fd = ::open((folder + "anketa.dbf").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("the table does not open");
+    const Columns columns(fd);
+    std::vector<char> row(columns.recordLength);
+    TSNExportChem writer;
+    writer.setBaseName(folder + "anketa.dbf");
+    writer.Open(folder);
+    for (uint32_t i = 0; i < columns.rows; ++i) {
+        const off_t at = off_t(columns.headerLength) + off_t(i) * columns.recordLength;
+        if (::pread(fd, row.data(), row.size(), at) != static_cast<ssize_t>(row.size()))
+            throw std::runtime_error("short row");
+        if (row[0] == '*')
+            continue;
+        writer.AddRow(floorRecord(row.data(), columns, table));
+    }
+    writer.Show();
+    ::close(fd);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int rounds()
+{
+    const char* text = std::getenv("SONARIS_BENCH_ROUNDS");
+    return text && std::atoi(text) > 0 ? std::atoi(text) : 3;
+}
+
+void BM_ExportWithBaseReport(benchmark::State& state)
+{
+    Setup& s = setup();
+    RegisterExpansion("Базовый отчет", s.base + "Tesmar/Tesmar.so");
+    QDir::setCurrent(QString::fromStdString(s.base));
+    const NutrientTable table(s.base + "Tesmar/");
+    TMainForm form;
+    form.FormCreate();
+    plat::setFileDialogResponder(
+        [&](QWidget*, const plat::FileDialogRequest&) { return std::optional<std::string>(s.base + "anketa.dbf"); });
+    form.MenuOpenClick();
+    plat::setFileDialogResponder({});
+    if (!form.m_pAnketySelect || form.m_pAnketySelect->itemCount() != questionnaires()) {
+        state.SkipWithError("the database did not open with every questionnaire listed");
+        return;
+    }
+    std::vector<double> project, floor;
+    double peakProject = 0, peakFloor = 0;
+    s.opened = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds(); ++round) {
+            ResetPeakMemory();
+            auto start = std::chrono::steady_clock::now();
+            form.ChemExportMenuClick();
+            project.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            peakProject = std::max(peakProject, PeakMemoryMb());
+            s.removeShown();
+            ResetPeakMemory();
+            start = std::chrono::steady_clock::now();
+            floorExport(s.base, table);
+            floor.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            peakFloor = std::max(peakFloor, PeakMemoryMb());
+            s.removeShown();
+        }
+    }
+    RegisterExpansion("Базовый отчет", TEST_EXPORT_PLUGIN);
+    if (s.opened != 2 * rounds() * static_cast<int>(state.iterations()))
+        state.SkipWithError("not every run showed its workbook");
+    state.counters["questionnaires"] = questionnaires();
+    state.counters["median_s"] = median(project);
+    state.counters["floor_median_s"] = median(floor);
+    state.counters["peak_MB"] = peakProject;
+    state.counters["floor_peak_MB"] = peakFloor;
+    std::printf("export from the menu with the base report, %d questionnaires, %d rounds in turns: "
+                "median %.2f s (%.3f ms a questionnaire, peak %.0f MB) against the floor's %.2f s "
+                "(peak %.0f MB), %.2fx the floor\n",
+                questionnaires(), static_cast<int>(project.size()), median(project),
+                median(project) * 1e3 / questionnaires(), peakProject, median(floor), peakFloor,
+                median(project) / median(floor));
+}
+BENCHMARK(BM_ExportWithBaseReport)->Unit(benchmark::kSecond)->Iterations(1);
 
 #ifdef SONARIS_HAVE_XLSXWRITER
 // The same cells as the writer writes, made the same way (the running
