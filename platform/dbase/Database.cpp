@@ -1160,6 +1160,12 @@ struct DbQuery::Impl {
         return offset == 0 || !spans ? r + offset : r + 1 + (offset - bufFrom);
     }
 
+    // A result of all rows that fits in one chunk is read whole, under
+    // one lock: moving through it and reading it again take no lock and
+    // no read of their own, and every row comes from one state of the
+    // table. (A larger one is read chunk by chunk as it is passed.)
+    bool readsWhole() const { return size_t(end) * layout->recordLength <= kChunkBytes; }
+
     const char* bufferRow(uint32_t i) const
     {
         return buffer.data() + size_t(i) * (spans ? 1 + bufTo - bufFrom : layout->recordLength);
@@ -1169,6 +1175,11 @@ struct DbQuery::Impl {
     {
         uint32_t n = 1;
         bool inSpans = false;
+        if (allRows && readsWhole()) {
+            ReadLock lock(*file);
+            readChunk(0, end);
+            return;
+        }
         if (allRows) {
             // One row first (a result opened to append or to read one
             // row reads no more), then larger chunks while in order, and
@@ -1502,13 +1513,14 @@ void DbQuery::open()
                 }
             }
             q.file = std::move(file);
-            // The first row is read under this lock too (a result opened to
-            // append or to read one row needs no other read). Under a hold
-            // nobody else writes, so it is read when it is first needed.
+            // The first row (or a small result whole) is read under this
+            // lock too (a result opened to append or to read one row needs
+            // no other read). Under a hold nobody else writes, so it is
+            // read when it is first needed.
             if (held && q.allRows)
                 q.unplaced = true;
             else if (q.allRows && q.end > 0)
-                q.readChunk(0, 1);
+                q.readChunk(0, q.readsWhole() ? q.end : 1);
         }
     }
     if (q.columns.size() == q.layout->fields.size() && q.layout->names) {

@@ -244,8 +244,10 @@ TEST(DbCrash, EveryInterruptedStatementLeavesTheTableAsItWas)
 
 // A writer dies in the middle of its statement while another reader's pass
 // is under way: the rows the pass reads after that are the rows as they
-// were before the statement (the dead writer's journal is put back before
-// they are read), never the half-done statement's.
+// were before the statement, never the half-done statement's. A small
+// table is read whole when the pass opens it; a larger one is read as the
+// pass goes on, and its dead writer's journal is put back before the rows
+// are read. Either way the next reader finds the table as before.
 TEST(DbCrash, APassGoingOnWhileAWriterDiesReadsTheRowsAsBeforeItsStatement)
 {
     const struct {
@@ -256,12 +258,17 @@ TEST(DbCrash, APassGoingOnWhileAWriterDiesReadsTheRowsAsBeforeItsStatement)
         {"rows-changed", {Op::Update, {30, 5}}},
         {"rows-changed", {Op::Delete, {35, 0}}},
     };
+    for (const int rows : {40, 400}) // one 1,287-byte row above 256 KB at 400
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.point) + (c.op.kind == Op::Update ? " update" : " delete"));
+        SCOPED_TRACE(std::string(c.point) + (c.op.kind == Op::Update ? " update, " : " delete, ")
+                     + std::to_string(rows) + " rows");
         dbtest::Db db;
         db.exec(kCreate);
-        for (int id = 1; id <= 40; ++id)
+        State before;
+        for (int id = 1; id <= rows; ++id) {
             perform(db, {Op::Insert, {id, 0}});
+            applyOp(before, {Op::Insert, {id, 0}});
+        }
         plat::DbQuery q(&db.connection);
         q.setSql("select * from t");
         q.open();
@@ -279,7 +286,8 @@ TEST(DbCrash, APassGoingOnWhileAWriterDiesReadsTheRowsAsBeforeItsStatement)
             EXPECT_EQ(q.fieldByName("V").asInteger(), id * 1000) << "ID " << id;
             EXPECT_EQ(q.fieldByName("F0").asString(), fill({id, 0}, 0)) << "ID " << id;
         }
-        EXPECT_EQ(n, 40);
+        EXPECT_EQ(n, rows);
+        EXPECT_EQ(readState(db), before);
         EXPECT_FALSE(std::filesystem::exists(db.folder.file("t.dbf-journal")));
     }
 }
