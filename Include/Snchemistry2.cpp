@@ -43,28 +43,49 @@ bool TSNChemistry2::CalcValueRange(std::string field, int first, int last, float
         m_pQuery->addSql(" from ");
         m_pQuery->addSql(m_strTable);
         m_pQuery->open();
+        m_pQuery->first();
+        m_bEmpty = m_pQuery->eof();
+        m_strReadField = field;
+        m_Contents.clear();
+        m_bRowsEnded = false;
     }
     float sum = 0.0f;
-    m_pQuery->first();
-    if (!m_pQuery->eof()) {
-        m_pQuery->moveBy(first);
+    if (!m_bEmpty) {
         for (int food = first; food < last; ++food) {
-            if (m_pQuery->eof())
-                throw plat::DbError("В таблице состава продуктов «" + m_strTable + "» нет строки для продукта "
-                                        + std::to_string(food + 1) + ": в ней должна быть строка для каждого из "
-                                        "72 продуктов.",
-                                    m_strTable + " has no row for food " + std::to_string(food + 1) +
-                                        ": the nutrient table needs a row for each of the 72 foods.");
-            long double content = m_pQuery->fieldByName(field).asFloat();
             SNFoodAnswer answer = readFoodAnswer(m_pAnkety, food);
-            long double term = ((answer.portion * kPercent) * content) * (answer.timesPerYear * kPerDay);
+            long double term = ((answer.portion * kPercent) * content(field, food)) * (answer.timesPerYear * kPerDay);
             sum = static_cast<float>(sum + term);
-            m_pQuery->next();
         }
     }
     m_bRequery = false;
     value = sum;
     return true;
+}
+
+long double TSNChemistry2::content(const std::string& field, int food)
+{
+    if (field != m_strReadField) {
+        // Another field of the same result: read from its first row again.
+        m_pQuery->first();
+        m_strReadField = field;
+        m_Contents.clear();
+        m_bRowsEnded = false;
+    }
+    while (m_Contents.size() <= static_cast<size_t>(food) && !m_bRowsEnded) {
+        if (m_pQuery->eof()) {
+            m_bRowsEnded = true;
+            break;
+        }
+        m_Contents.push_back(m_pQuery->fieldByName(field).asFloat());
+        m_pQuery->next();
+    }
+    if (m_Contents.size() <= static_cast<size_t>(food))
+        throw plat::DbError("В таблице состава продуктов «" + m_strTable + "» нет строки для продукта "
+                                + std::to_string(food + 1) + ": в ней должна быть строка для каждого из "
+                                "72 продуктов.",
+                            m_strTable + " has no row for food " + std::to_string(food + 1) +
+                                ": the nutrient table needs a row for each of the 72 foods.");
+    return m_Contents[static_cast<size_t>(food)];
 }
 
 bool TSNChemistry2::CalcValue(std::string field, float& value)

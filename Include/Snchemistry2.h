@@ -16,6 +16,7 @@
 // after a sum of the same field.
 #include <memory>
 #include <string>
+#include <vector>
 
 class ISNAnkety;
 
@@ -51,9 +52,22 @@ public:
     bool CalcGroupValues(std::string field, float values[10]);
 
 private:
+    // The field's content for a food (its row of the open result), read
+    // once per statement opened: the rows are read in order as far as the
+    // foods asked for reach, and kept.
+    long double content(const std::string& field, int food);
+
     std::unique_ptr<plat::DbQuery> m_pQuery;
     bool m_bRequery = true;
     std::string m_strFolder;
     std::string m_strTable;
     ISNAnkety* m_pAnkety = nullptr;
+    // What content has read of the open result: the field, whether the
+    // result has rows, the contents of its first rows in order, and
+    // whether its rows ran out (the query's cursor stands on the row after
+    // the last one read).
+    std::string m_strReadField;
+    bool m_bEmpty = false;
+    std::vector<double> m_Contents;
+    bool m_bRowsEnded = false;
 };

@@ -149,6 +149,13 @@ TEST_F(Chemistry, RangeAndProductSumsReuseTheLastStatement)
     EXPECT_NEAR(value, 300 * 547 / 365.0, 1e-3);
     EXPECT_FALSE(chem.CalcValueRange("CALORIES", 0, 73, value)) << "past the 72 foods";
     EXPECT_FALSE(chem.CalcValueRange("CALORIES", -1, 2, value));
+    // The open statement has no other column: another field is not read
+    // from what the sums of CALORIES read.
+    EXPECT_THROW(chem.CalcProductValue("FAT", 1, value), plat::DbError);
+    EXPECT_NEAR(chem.getValue("FAT"), 6 * 547 / 365.0, 1e-4);
+    ASSERT_TRUE(chem.CalcProductValue("FAT", 2, value));
+    EXPECT_NEAR(value, 3 * 547 / 365.0, 1e-4);
+    EXPECT_THROW(chem.CalcProductValue("CALORIES", 0, value), plat::DbError);
 }
 
 TEST_F(Chemistry, DatabaseErrorsReachTheCallerAndTheNextSumRetries)
