@@ -62,8 +62,8 @@ public:
     virtual HRESULT Reserved24() = 0;                                           // slot 24
     virtual HRESULT setFIO(const char16_t* fio) = 0;                            // slot 25
     virtual HRESULT Reserved26() = 0;                                           // slot 26
-    // Dates as texts: two-digit day, month and year with the system's
-    // date separator between them.
+    // Dates as texts: two-digit day and month and the four-digit year, in
+    // this order, with the system's date separator between them.
     virtual HRESULT setBirthDate(const char16_t* date) = 0;                     // slot 27
     virtual HRESULT Reserved28() = 0;                                           // slot 28
     virtual HRESULT setDateOpr(const char16_t* date) = 0;                       // slot 29

@@ -36,11 +36,12 @@ std::u16string wide(const std::string& utf8)
     return plat::utf8ToUtf16(utf8);
 }
 
-// The full-year date text: the server prints it, and it reads back as the
-// same day under any settings.
+// The dates go to the server day, month and year ("dd/mm/yy" with the
+// year in full, so that no century is lost): the server prints them and
+// reads the birth date back whatever the settings' order.
 std::string dateText(double value)
 {
-    return plat::fullDateToStr(value);
+    return plat::dayMonthYearToStr(value);
 }
 
 // "select * from <table>" opened on the plug-in's connection.

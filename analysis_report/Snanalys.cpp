@@ -2,6 +2,7 @@
 
 #include <QPrinter>
 #include <QStackedBarSeries>
+#include <cmath>
 #include <exception>
 
 #include "SNModule.h"
@@ -35,10 +36,14 @@ void loadSeries(plat::DbQuery& query, const char* table, QStackedBarSeries* seri
                  QString::fromStdString(query.fieldByName("R_TITLE").asString()));
 }
 
-// A date in the system's order with its full year and date separator.
-QString shortDate(double date)
+// A header date day, month and year ("dd/mm/yy" with the year in full);
+// "—" for day 0 of the calendar (30 December 1899), the value of a date
+// that was not entered.
+QString headerDate(double date)
 {
-    return QString::fromStdString(plat::fullDateToStr(date));
+    if (std::trunc(date) == 0)
+        return QStringLiteral("—");
+    return QString::fromStdString(plat::dayMonthYearToStr(date));
 }
 
 } // namespace
@@ -67,8 +72,8 @@ std::unique_ptr<TAnalysForm> TSNAnalys::LoadForm()
         ISNPersonalData* person = m_pAnkety->getPersonalData();
         form->QRNumber->setCaption(QString::number(person->getNum()));
         form->QRFIO->setCaption(QString::fromStdString(person->getFIO()));
-        form->QRBirthdate->setCaption(shortDate(person->getBirthDate()));
-        form->QRDate->setCaption(shortDate(person->getDateOpr()));
+        form->QRBirthdate->setCaption(headerDate(person->getBirthDate()));
+        form->QRDate->setCaption(headerDate(person->getDateOpr()));
         form->QRTime->setCaption(QString::fromStdString(person->getTimeOpr()));
     }
     return form;

@@ -357,10 +357,9 @@ int currentYear()
     return year;
 }
 
-bool scanDate(Scanner& s, TDateTime& date)
+bool scanDate(Scanner& s, TDateTime& date, DateOrder order)
 {
     const FormatSettings& settings = formatSettings();
-    const DateOrder order = dateOrder(settings.shortDateFormat);
     int n1, n2, n3, l1, l2, l3;
     if (!(s.number(n1, l1) && s.character(settings.dateSeparator) && s.number(n2, l2)))
         return false;
@@ -545,6 +544,11 @@ std::string fullDateToStr(TDateTime value)
     return formatDateTime(pattern, value);
 }
 
+std::string dayMonthYearToStr(TDateTime value)
+{
+    return formatDateTime("dd/mm/yyyy", value);
+}
+
 bool tryReadBackFullDate(TDateTime value, TDateTime& day)
 {
     // The reader takes a digit separator into a number and skips blanks
@@ -574,7 +578,17 @@ bool tryStrToDate(std::string_view text, TDateTime& value)
 {
     Scanner s(text);
     TDateTime date;
-    if (!scanDate(s, date) || !s.atEnd())
+    if (!scanDate(s, date, dateOrder()) || !s.atEnd())
+        return false;
+    value = date;
+    return true;
+}
+
+bool tryStrToDate(std::string_view text, DateOrder order, TDateTime& value)
+{
+    Scanner s(text);
+    TDateTime date;
+    if (!scanDate(s, date, order) || !s.atEnd())
         return false;
     value = date;
     return true;
@@ -594,7 +608,7 @@ bool tryStrToDateTime(std::string_view text, TDateTime& value)
 {
     Scanner s(text);
     TDateTime date;
-    if (scanDate(s, date)) {
+    if (scanDate(s, date, dateOrder())) {
         TDateTime time = 0;
         if (s.atEnd() || (scanTime(s, time) && s.atEnd())) {
             value = composeDateTime(date, time);

@@ -58,6 +58,9 @@ bool tryStrToDateTime(std::string_view text, TDateTime& value);
 TDateTime strToDateTime(std::string_view text); // throws ConvertError "'x' is not a valid date and time"
 bool tryStrToDate(std::string_view text, TDateTime& value);
 TDateTime strToDate(std::string_view text);     // throws ConvertError "'x' is not a valid date"
+// The same with the numbers read in the given order, whatever the short
+// date's: a text written by a fixed pattern such as "dd/mm/yyyy".
+bool tryStrToDate(std::string_view text, DateOrder order, TDateTime& value);
 bool tryStrToTime(std::string_view text, TDateTime& value);
 TDateTime strToTime(std::string_view text);     // throws ConvertError "'x' is not a valid time"
 
@@ -73,6 +76,11 @@ std::string dateTimeText(TDateTime value);
 // separator it is "31/05/1950". Reads back as the same day whatever the
 // settings, where the short date may have lost the century.
 std::string fullDateToStr(TDateTime value);
+// A date by the fixed pattern "dd/mm/yyyy": two-digit day and month and
+// the four-digit year in this order whatever the settings' order, the date
+// separator between them ("31.05.1950", "31/05/1950"). Reads back with
+// tryStrToDate(text, DateOrder::DMY, ...).
+std::string dayMonthYearToStr(TDateTime value);
 // What tryStrToDateTime reads back from fullDateToStr(value), without the
 // text where the settings make that plain: a whole day of the years 1 to
 // 9999 reads back as itself (day 0 for -0) when the date separator parts

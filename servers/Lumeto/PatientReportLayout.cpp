@@ -1,14 +1,21 @@
 #include "PatientReport.h"
 #include "SNPatientReportNames.h"
+#include "Snosnobmen.h"
 #include "platform/print/ReportDocument.h"
 
 namespace servers {
 
 namespace {
 
-// Ages above this are no age a patient has: a birth date left empty or in
-// the future.
-constexpr int32_t kOldestAge = 150;
+// Whether an age is one a patient has. A birth date left empty is day 0
+// of the calendar (30 December 1899), which gives the greatest age the
+// age rule can give today (126 in 2026); a birth date of today or later
+// arrives as 65535 (-1 in 16 bits) or near it. So only ages below that of
+// day 0 are real.
+bool isAgeEntered(int32_t age)
+{
+    return age >= 0 && age < SNAgeInYears(0);
+}
 
 QString levelText(const std::optional<uint8_t>& level)
 {
@@ -32,10 +39,10 @@ void layOutPatientReport(const PatientReportData& d, plat::ReportDocument& doc)
         {"Номер истории болезни:", number(d.num)},
         {"Фамилия, имя, отчество:", QString::fromStdString(d.fio)},
         {"Дата опроса:", enteredDate(d.dateOpr)},
-        // A birth date of today or later arrives as 65535 (-1 in 16 bits) or near it.
-        {"Возраст, лет:", entered(d.age >= 0 && d.age <= kOldestAge, number(d.age))},
+        {"Возраст, лет:", entered(isAgeEntered(d.age), number(d.age))},
         {"Индекс массы тела, кг/м²:", entered(d.imt > 0, number(d.imt, 1))},
-        {"Средний коэффициент физической активности:", number(d.activityCoef, 2)},
+        // 0 when no hours of activity were entered.
+        {"Средний коэффициент физической активности:", entered(d.activityCoef > 0, number(d.activityCoef, 2))},
     });
     if (d.filter == 1)
         doc.note("Внимание: по ответам анкеты потребление энергии ниже расчетных энерготрат. Питание может быть "

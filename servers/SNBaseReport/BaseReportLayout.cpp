@@ -2,6 +2,8 @@
 
 #include "BaseReport.h"
 #include "Definitions.h"
+#include "Snosnobmen.h"
+#include "platform/core/DateTime.h"
 #include "platform/print/ReportDocument.h"
 
 namespace servers {
@@ -13,21 +15,54 @@ QString q(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
-// A band of kilocalories; 0 – 0 when the birth date, sex or weight needed
-// for it was not entered.
-QString range(int32_t down, int32_t up)
+// What the figures of the energy section rest on. The report is told only
+// whether the patient is a man, the basal-metabolism band and the dates
+// and measurements it was worked out from; a figure worked out from a
+// value that was not entered is no figure of the patient.
+struct EnergyBasis {
+    bool birthDateEntered = false;
+    // The birth date read day-month-year, as the plug-in writes it.
+    bool birthDateRead = false;
+    int age = 0;  // whole years as the band's table counts them
+    bool bandEntered = false;
+
+    explicit EnergyBasis(const BaseReportData& d)
+    {
+        birthDateEntered = isDateEntered(d.birthDate);
+        plat::TDateTime birth = 0;
+        birthDateRead = birthDateEntered && plat::tryStrToDate(d.birthDate, plat::DateOrder::DMY, birth);
+        if (birthDateRead)
+            age = SNAgeInYears(birth);
+        // A band exists for "М" and "Ж" from 18 on; worked out from a weight
+        // of 0 or a birth date of day 0 it is a band of nobody.
+        bandEntered = (d.osnObmenDown != 0 || d.osnObmenUp != 0) && d.weight > 0 && birthDateEntered;
+    }
+};
+
+// A band of kilocalories, or kNotEntered.
+QString range(bool isEntered, int32_t down, int32_t up)
 {
-    return entered(down != 0 || up != 0, number(down) + QStringLiteral(" – ") + number(up));
+    return entered(isEntered && (down != 0 || up != 0), number(down) + QStringLiteral(" – ") + number(up));
 }
 
-// The sex: the report is told only whether the patient is a man. A basal
-// metabolism of 0 – 0 for someone who is not says that the sex (or the
-// age or weight it rests on) was not entered, so no sex is printed then.
-QString sexText(const BaseReportData& d)
+// An activity coefficient: 0 when no hours of that day were entered.
+QString coefficient(float value)
+{
+    return entered(value > 0, number(value, 2));
+}
+
+// The sex. The plug-in says whether the patient is a man; a woman has a
+// basal-metabolism band from 18 on, and no one has one under 18. So
+// someone who is not a man is a woman when there is a band, or when the
+// birth date makes her younger than 18; with no band at 18 and over (or
+// with no birth date to tell) no sex was entered.
+QString sexText(const BaseReportData& d, const EnergyBasis& basis)
 {
     if (d.male)
         return QStringLiteral("мужской");
-    return entered(d.osnObmenDown != 0 || d.osnObmenUp != 0, QStringLiteral("женский"));
+    const bool band = d.osnObmenDown != 0 || d.osnObmenUp != 0;
+    const bool underAge = basis.birthDateRead && basis.age < 18;
+    return entered(band || underAge, QStringLiteral("женский"));
 }
 
 } // namespace
@@ -36,12 +71,13 @@ void layOutBaseReport(const BaseReportData& d, plat::ReportDocument& doc)
 {
     using Column = plat::ReportDocument::Column;
 
+    const EnergyBasis basis(d);
     doc.title(kBaseReportTitle);
     doc.fields({
         {"Номер истории болезни:", number(d.num)},
         {"Фамилия, имя, отчество:", q(d.fio)},
         {"Дата рождения:", enteredDate(d.birthDate)},
-        {"Пол:", sexText(d)},
+        {"Пол:", sexText(d, basis)},
         {"Дата опроса:", enteredDate(d.dateOpr)},
     });
 
@@ -59,12 +95,13 @@ void layOutBaseReport(const BaseReportData& d, plat::ReportDocument& doc)
     if (d.showEnergy) {
         doc.heading("Энергетические потребности");
         doc.fields({
-            {"Основной обмен, ккал/сут:", range(d.osnObmenDown, d.osnObmenUp)},
-            {"Коэффициент физической активности в рабочий день:", number(d.workCoef, 2)},
-            {"Коэффициент физической активности в выходной день:", number(d.weekendCoef, 2)},
-            {"Энергетические потребности в рабочий день, ккал/сут:", range(d.energPotrWorkDown, d.energPotrWorkUp)},
+            {"Основной обмен, ккал/сут:", range(basis.bandEntered, d.osnObmenDown, d.osnObmenUp)},
+            {"Коэффициент физической активности в рабочий день:", coefficient(d.workCoef)},
+            {"Коэффициент физической активности в выходной день:", coefficient(d.weekendCoef)},
+            {"Энергетические потребности в рабочий день, ккал/сут:",
+             range(basis.bandEntered && d.workCoef > 0, d.energPotrWorkDown, d.energPotrWorkUp)},
             {"Энергетические потребности в выходной день, ккал/сут:",
-             range(d.energPotrWeekendDown, d.energPotrWeekendUp)},
+             range(basis.bandEntered && d.weekendCoef > 0, d.energPotrWeekendDown, d.energPotrWeekendUp)},
         });
     }
 

@@ -52,10 +52,16 @@ QString entered(bool isEntered, const QString& text)
     return isEntered ? text : kNotEntered;
 }
 
+bool isDateEntered(const std::string& text)
+{
+    const bool dayZero = text == plat::fullDateToStr(0) || text == plat::dateToStr(0)
+                         || text == plat::dayMonthYearToStr(0);
+    return !text.empty() && !dayZero;
+}
+
 QString enteredDate(const std::string& text)
 {
-    const bool dayZero = text == plat::fullDateToStr(0) || text == plat::dateToStr(0);
-    return entered(!text.empty() && !dayZero, QString::fromStdString(text));
+    return entered(isDateEntered(text), QString::fromStdString(text));
 }
 
 QString number(int32_t value)

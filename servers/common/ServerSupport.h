@@ -120,9 +120,12 @@ QString generalNumber(double value);
 inline const QString kNotEntered = QStringLiteral("—");
 // The text, or kNotEntered when the value was not entered.
 QString entered(bool isEntered, const QString& text);
-// A date text: kNotEntered when empty or when it is day 0 (30 December
-// 1899), the value of a date left empty, as the plug-ins write dates (the
-// system's short date, or its full-year form).
+// Whether a date text holds a date: it is neither empty nor day 0
+// (30 December 1899), the value of a date left empty, as the plug-ins
+// write dates (the system's short date, its full-year form, or
+// day-month-year by the pattern "dd/mm/yyyy").
+bool isDateEntered(const std::string& text);
+// The date text, or kNotEntered when it holds no date.
 QString enteredDate(const std::string& text);
 
 // Shows the report in a preview window, prints it, or writes it into the

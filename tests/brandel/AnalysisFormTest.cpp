@@ -16,6 +16,7 @@
 
 #include "BrandelTestSupport.h"
 #include "PluginFolder.h"
+#include "PdfText.h"
 #include "RegionalSettings.h"
 #include "ScopedPlatform.h"
 #include "Snanalys.h"
@@ -178,8 +179,10 @@ TEST_F(AnalysisForm, TheHeaderShowsThePatientWithTheSystemsDateSeparator)
     }
 }
 
-TEST_F(AnalysisForm, TheHeaderDatesKeepTheirDayUnderEveryRegionalSetting)
+TEST_F(AnalysisForm, TheHeaderDatesAreDayMonthYearUnderEveryRegionalSetting)
 {
+    // "dd/mm/yy" with the year in full: day, month and year in this order
+    // whatever the region's order, with its date separator.
     folder.writeTable("AnlsRpt", workTable({}, "x"));
     folder.writeTable("AnlsRptG", workTable({}, "x"));
     fillKnownQuestionnaire(ankety);
@@ -191,9 +194,49 @@ TEST_F(AnalysisForm, TheHeaderDatesKeepTheirDayUnderEveryRegionalSetting)
         ASSERT_EQ(ankety.getPersonalData()->setDateOpr(c.surveyDateTyped), 1);
         analys.loadAnkety(&ankety);
         std::unique_ptr<TAnalysForm> form = analys.LoadForm();
-        EXPECT_EQ(form->QRBirthdate->caption(), c.birthDateTyped);
-        EXPECT_EQ(form->QRDate->caption(), c.surveyDateTyped);
-        EXPECT_EQ(plat::strToDate(form->QRBirthdate->caption().toStdString()), plat::encodeDate(1950, 5, 31));
+        const std::string sep(1, c.settings.dateSeparator);
+        EXPECT_EQ(form->QRBirthdate->caption().toStdString(), "31" + sep + "05" + sep + "1950");
+        EXPECT_EQ(form->QRDate->caption().toStdString(), "12" + sep + "03" + sep + "2024");
+    }
+}
+
+TEST_F(AnalysisForm, DatesThatWereNotEnteredPrintAsADash)
+{
+    // An imported questionnaire may come without a birth or survey date:
+    // both are day 0 of the calendar, which is no date of the patient.
+    folder.writeTable("AnlsRpt", workTable({-20}, "Вещество"));
+    folder.writeTable("AnlsRptG", workTable({10}, "Группа"));
+    struct Case {
+        const char* what;
+        bool birth, survey;
+    };
+    for (const Case& c : {Case{"no birth date", false, true}, Case{"no survey date", true, false},
+                          Case{"neither", false, false}}) {
+        SCOPED_TRACE(c.what);
+        TSNAnkety person;
+        fillKnownQuestionnaire(person);
+        if (!c.birth)
+            person.getPersonalData()->setBirthDate("30.12.1899");
+        if (!c.survey)
+            person.getPersonalData()->setDateOpr("30.12.1899");
+        ASSERT_EQ(person.getPersonalData()->getBirthDate() == 0, !c.birth);
+        ASSERT_EQ(person.getPersonalData()->getDateOpr() == 0, !c.survey);
+        analys.loadAnkety(&person);
+        ReportPdfFolder out;
+        std::unique_ptr<TAnalysForm> form = analys.LoadForm();
+        SNShowAnalysReport(form.get(), false);
+        const std::vector<std::string> files = out.files();
+        ASSERT_EQ(files.size(), 1u);
+        const std::vector<std::string> pages = pdfPages(files[0]);
+        ASSERT_EQ(pages.size(), 4u);
+        for (int title : {0, 2}) {
+            const std::string text = testsupport::collapseBlanks(pages[size_t(title)]);
+            EXPECT_EQ(countOf(text, "1899"), 0) << text;
+            EXPECT_EQ(countOf(text, "Дата рождения: —"), c.birth ? 0 : 1) << text;
+            EXPECT_EQ(countOf(text, "Дата рождения: 15.06.1980"), c.birth ? 1 : 0) << text;
+            EXPECT_EQ(countOf(text, "Дата проведения опроса: — 10:15:00"), c.survey ? 0 : 1) << text;
+            EXPECT_EQ(countOf(text, "Дата проведения опроса: 03.02.2025 10:15:00"), c.survey ? 1 : 0) << text;
+        }
     }
 }
 

@@ -317,6 +317,29 @@ TEST_F(DateParsing, DateAndTimeUnderEnglishSettings)
     }
 }
 
+TEST_F(DateParsing, DayMonthYearWhateverTheSettingsOrder)
+{
+    // The fixed pattern "dd/mm/yyyy" is written and read day first under
+    // settings that read the month first.
+    testsupport::ScopedFormatSettings english(testsupport::englishFormatSettings());
+    EXPECT_EQ(dayMonthYearToStr(at(1950, 5, 31)), "31/05/1950");
+    EXPECT_EQ(dayMonthYearToStr(at(2024, 3, 12, 18)), "12/03/2024");
+    const ParseCase cases[] = {
+        {"31/05/1950", true, at(1950, 5, 31)},
+        {"12/03/2024", true, at(2024, 3, 12)},              // not 3 December
+        {"30/12/1899", true, 0},
+        {"5/31/1950", false, 0},                            // the settings' order is not read
+        {"31.05.1950", false, 0},                           // nor another separator
+        {"31/05/1950 10:15", false, 0},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(std::string("text '") + c.text + "'");
+        TDateTime value = 99;
+        EXPECT_EQ(tryStrToDate(c.text, DateOrder::DMY, value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 99);
+    }
+}
+
 TEST_F(DateParsing, DateTextReadsBackUnderEitherSettings)
 {
     // What the store writes as date text it reads back as the same value.

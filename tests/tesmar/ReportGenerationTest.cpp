@@ -292,10 +292,11 @@ TEST_F(ReportGeneration, ADatabaseErrorEndsTheReportWithItsMessage)
     EXPECT_TRUE(std::find(calls.begin(), calls.end(), "Preview()") == calls.end());
 }
 
-// The birth and survey dates go to the server as texts that read back as
-// the same days under each region's settings (on the test day a two-digit
-// "50" would read as 2050).
-TEST(ReportDates, TheServerGetsBothDatesWithTheirDayUnderEveryRegionalSetting)
+// The birth and survey dates go to the server day, month and year
+// ("dd/mm/yy" with the year in full) with the region's date separator,
+// whatever the region's order, and read back as the same days that way
+// (on the test day a two-digit "50" would read as 2050).
+TEST(ReportDates, TheServerGetsBothDatesDayMonthYearUnderEveryRegionalSetting)
 {
     for (const testsupport::RegionalCase& c : testsupport::regionalCases()) {
         SCOPED_TRACE(c.name);
@@ -312,9 +313,13 @@ TEST(ReportDates, TheServerGetsBothDatesWithTheirDayUnderEveryRegionalSetting)
         EXPECT_EQ(report.Preview(), 0);
         const Calls calls = baseCalls(*scope.recorder);
         ASSERT_GE(calls.size(), 4u);
-        EXPECT_EQ(calls[1], "setBirthDate(" + q(c.birthDateTyped) + ")");
-        EXPECT_EQ(calls[3], "setDateOpr(" + q(c.surveyDateTyped) + ")");
-        EXPECT_EQ(plat::strToDate(c.birthDateTyped), plat::encodeDate(1950, 5, 31));
+        const std::string sep(1, c.settings.dateSeparator);
+        const std::string birth = "31" + sep + "05" + sep + "1950", survey = "12" + sep + "03" + sep + "2024";
+        EXPECT_EQ(calls[1], "setBirthDate(" + q(birth) + ")");
+        EXPECT_EQ(calls[3], "setDateOpr(" + q(survey) + ")");
+        plat::TDateTime day = 0;
+        EXPECT_TRUE(plat::tryStrToDate(birth, plat::DateOrder::DMY, day));
+        EXPECT_EQ(day, plat::encodeDate(1950, 5, 31));
         EXPECT_TRUE(scope.boxes.boxes().empty());
     }
 }
