@@ -10,6 +10,7 @@
 #include "SNWorkTable.h"
 #include "Snchemistry2.h"
 #include "platform/core/Convert.h"
+#include "platform/core/Errors.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/dbase/Database.h"
 
@@ -151,10 +152,17 @@ void TSNReport::InsertChemRow(plat::DbQuery* query, std::string title, float tot
     // that separator, can read it back under any settings.)
     const bool shares = static_cast<long double>(total) > std::ldexp(1.0L, -23);
     const std::string zeroShare = std::string("0") + plat::formatSettings().decimalSeparator + "0";
+    // ALL_GR holds ten characters: a larger daily total comes from answers
+    // no one eats (a portion of tonnes), which the operator corrects.
+    const std::string totalText = twoDecimals(total);
+    if (totalText.size() > 10)
+        throw plat::Error("Суточное потребление «" + title + "» (" + totalText
+                              + ") слишком велико для расчета: проверьте порции и частоты в ответах анкеты.",
+                          "The daily total " + totalText + " of '" + title + "' does not fit the column ALL_GR of CHEMRPT.");
     query->clearSql();
     query->addSql("insert into chemrpt values(");
     query->addSql(valueLine(title));
-    query->addSql(valueLine(twoDecimals(total)));
+    query->addSql(valueLine(totalText));
     for (int group = 0; group < 10; ++group) {
         const bool last = group == 9;
         if (shares)

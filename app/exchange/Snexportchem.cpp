@@ -71,7 +71,7 @@ bool TSNExportChem::Open(const std::string& baseFolder)
     return true;
 }
 
-void TSNExportChem::AddRow(const REPORT_EXPORT& record)
+void TSNExportChem::AddRow(const REPORT_EXPORT& record, Row content)
 {
     m_Sheet->select();
     const int r = m_Excel->range("N").row();
@@ -79,23 +79,30 @@ void TSNExportChem::AddRow(const REPORT_EXPORT& record)
 
     auto put = [this](const char* name, const auto& value) { m_Excel->range(name).offset(m_nRow).setValue(value); };
     // The weight and the nutrients go as texts in the general format with
-    // 7 significant digits and the system's decimal separator.
+    // 7 significant digits and the system's decimal separator, which the
+    // spreadsheet takes as numbers.
     auto number = [](float value) { return plat::floatToStr7(value); };
     put("N", m_nRow + 1);
-    put("NUMBER", record.NUMBER);
-    put("FIO", record.FIO);
-    put("BIRTHDATE", plat::fullDateToStr(record.BIRTHDATE));
-    put("SEX", record.SEX);
-    put("HEIGHT", record.HEIGHT);
-    put("WEIGHT", number(record.WEIGHT));
-    put("TALIA", record.TALIA);
-    put("BEDRO", record.BEDRO);
-    put("EnergPotrWorkDown", record.EnergPotrWorkDown);
-    put("EnergPotrWorkUp", record.EnergPotrWorkUp);
-    put("EnergPotrWeekendDown", record.EnergPotrWeekendDown);
-    put("EnergPotrWeekendUp", record.EnergPotrWeekendUp);
-    for (const auto& nutrient : Nutrients)
-        put(nutrient.name, number(record.*nutrient.field));
+    if (content != Row::Unread) {
+        put("NUMBER", record.NUMBER);
+        put("FIO", record.FIO);
+        // Day, month and four-digit year whatever the order of the
+        // system's short date.
+        m_Excel->range("BIRTHDATE").offset(m_nRow).setDate(record.BIRTHDATE, "dd/mm/yyyy");
+        put("SEX", record.SEX);
+        put("HEIGHT", record.HEIGHT);
+        put("WEIGHT", number(record.WEIGHT));
+        put("TALIA", record.TALIA);
+        put("BEDRO", record.BEDRO);
+    }
+    if (content == Row::Whole) {
+        put("EnergPotrWorkDown", record.EnergPotrWorkDown);
+        put("EnergPotrWorkUp", record.EnergPotrWorkUp);
+        put("EnergPotrWeekendDown", record.EnergPotrWeekendDown);
+        put("EnergPotrWeekendUp", record.EnergPotrWeekendUp);
+        for (const auto& nutrient : Nutrients)
+            put(nutrient.name, number(record.*nutrient.field));
+    }
     ++m_nRow;
 }
 

@@ -27,8 +27,13 @@ public:
     // folder (ending in "/") and writes "BaseName"; false, after an error
     // box, when the application or the workbook is not ready.
     bool Open(const std::string& baseFolder);
+    // What a row holds: the whole record; the questionnaire's own data
+    // without the figures (left empty, never written as zeros, when they
+    // could not be computed); the running number alone (a questionnaire
+    // that could not be read).
+    enum class Row { Whole, WithoutFigures, Unread };
     // Inserts a row and writes one questionnaire's record.
-    void AddRow(const REPORT_EXPORT& record);
+    void AddRow(const REPORT_EXPORT& record, Row content = Row::Whole);
     // Makes the workbook visible: it is saved as a new file and opened in
     // the desktop's spreadsheet application.
     void Show();

@@ -13,6 +13,11 @@
 #include "ReportHost.h"
 #include "Snankety.h"
 #include "Snexportchem.h"
+#include "Definitions.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/MessageBox.h"
+
+#include <cstring>
 
 namespace {
 
@@ -93,8 +98,8 @@ void TExportForm::Run()
     QCoreApplication::processEvents();
 
     TSNExportChem writer;
-    TSNAnkety ankety;
     auto rows = [this] { return m_Source.exportRowCount(); };
+    std::vector<MissingFigures> missing;
 
     RunPlugin(BaseReport, [&](ISNUnknown* instance) {
         ISNExport* exporter = QueryPluginInterface<ISNExport>(instance, IID_ISNExport);
@@ -111,10 +116,13 @@ void TExportForm::Run()
                 // A fresh record for every questionnaire: the plug-in never
                 // finds texts of an earlier one in it.
                 REPORT_EXPORT record;
-                ISNAnkety* loaded = &ankety;
-                m_pBase->Load(id, loaded);
-                exporter->Export(&ankety, &record);
-                writer.AddRow(record);
+                std::string why;
+                const TSNExportChem::Row row = ExportOne(id, exporter, record, why);
+                if (row != TSNExportChem::Row::Whole)
+                    missing.push_back({writer.rowCount() + 1,
+                                       row == TSNExportChem::Row::Unread ? m_Source.exportRowName(i) : record.FIO,
+                                       row == TSNExportChem::Row::Unread ? 0 : record.NUMBER, why});
+                writer.AddRow(record, row);
             }
             ProgressBar1->setValue(i);
             QCoreApplication::processEvents();
@@ -124,4 +132,80 @@ void TExportForm::Run()
         else
             writer.Show();
     });
+    if (!m_bCancel && !missing.empty())
+        plat::messageBox(parentWidget(), MissingFiguresText(missing), g_AppTitle, plat::MB_OK | plat::MB_ICONWARNING);
+}
+
+TSNExportChem::Row TExportForm::ExportOne(int32_t id, ISNExport* exporter, REPORT_EXPORT& record, std::string& why)
+{
+    // Every questionnaire starts from an empty one: a text its row does
+    // not hold is not taken over from the one before.
+    TSNAnkety ankety;
+    try {
+        ISNAnkety* loaded = &ankety;
+        if (!m_pBase->Load(id, loaded)) {
+            why = "анкеты больше нет в базе данных (ее удалили во время выгрузки)";
+            return TSNExportChem::Row::Unread;
+        }
+    } catch (const std::exception& e) {
+        why = "анкету не удалось прочитать из базы данных: " + plat::operatorText(e);
+        plat::logError(e);
+        return TSNExportChem::Row::Unread;
+    }
+
+    // What the questionnaire itself says of the patient.
+    REPORT_EXPORT known;
+    ISNPersonalData* person = ankety.getPersonalData();
+    ISNAntropometry* body = ankety.getAntropometry();
+    known.NUMBER = person->getNum();
+    known.FIO = person->getFIO();
+    known.BIRTHDATE = person->getBirthDate();
+    known.SEX = person->getSex();
+    known.HEIGHT = body->getHeight();
+    known.WEIGHT = body->getWeight();
+    known.TALIA = body->getTalia();
+    known.BEDRO = body->getBedro();
+    try {
+        exporter->Export(&ankety, &record);
+        // The plug-in gives the record every field at once, or leaves it
+        // as it was (after its own message): a record that does not hold
+        // the questionnaire's own data was not filled.
+        if (record.NUMBER == known.NUMBER && record.FIO == known.FIO && record.SEX == known.SEX
+            && record.HEIGHT == known.HEIGHT && record.TALIA == known.TALIA && record.BEDRO == known.BEDRO
+            && std::memcmp(&record.BIRTHDATE, &known.BIRTHDATE, sizeof known.BIRTHDATE) == 0
+            && std::memcmp(&record.WEIGHT, &known.WEIGHT, sizeof known.WEIGHT) == 0)
+            return TSNExportChem::Row::Whole;
+        why = "модуль «" + BaseReport + "» не рассчитал показатели";
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const plat::Error*>(&e);
+        why = own && !own->operatorText().empty()
+                  ? own->operatorText()
+                  : "модуль «" + BaseReport + "» прервал расчет из-за ошибки; подробности записаны в файл Error.log";
+        plat::writeErrorLog(why, e.what());
+    } catch (...) {
+        why = "модуль «" + BaseReport + "» прервал расчет из-за неизвестной ошибки";
+    }
+    // What the questionnaire itself says is written; the figures are not.
+    record = known;
+    return TSNExportChem::Row::WithoutFigures;
+}
+
+std::string TExportForm::MissingFiguresText(const std::vector<MissingFigures>& missing)
+{
+    // A long list is cut: the box must fit on the screen.
+    constexpr size_t shown = 15;
+    std::string text = "Выгрузка завершена, но не для всех анкет рассчитаны потребности в энергии и химический "
+                       "состав. Строки этих анкет в книге оставлены без показателей:\n";
+    for (size_t k = 0; k < missing.size() && k < shown; ++k) {
+        const MissingFigures& m = missing[k];
+        text += "\nстрока " + std::to_string(m.row) + ": " + (m.name.empty() ? "анкета без фамилии" : m.name);
+        if (m.number != 0)
+            text += " (номер " + std::to_string(m.number) + ")";
+        text += " — " + m.why + ".";
+    }
+    if (missing.size() > shown)
+        text += "\n... и еще " + std::to_string(missing.size() - shown) + " (всего " + std::to_string(missing.size())
+                + ").";
+    text += "\n\nИсправьте эти анкеты и повторите выгрузку.";
+    return text;
 }

@@ -8,8 +8,13 @@
 #include <string>
 
 #include <QWidget>
+#include <vector>
+
+#include "Snexportchem.h"
 
 class ISNAnketyBase;
+class ISNExport;
+struct REPORT_EXPORT;
 class QCloseEvent;
 class QProgressBar;
 class QPushButton;
@@ -27,6 +32,13 @@ public:
     // one (0 for a row without one).
     virtual int exportRowCount() const = 0;
     virtual int32_t exportRowId(int row) const = 0;
+    // The full name a row of the list shows, to name a questionnaire that
+    // cannot be read.
+    virtual std::string exportRowName(int row) const
+    {
+        (void)row;
+        return {};
+    }
 
 protected:
     ~IExportSource() = default;
@@ -60,6 +72,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A questionnaire written without its figures, and why.
+    struct MissingFigures {
+        int row;            // the running number of its row
+        std::string name;
+        int32_t number;     // case-record number, 0 when unknown
+        std::string why;
+    };
+    // Loads one questionnaire and has the plug-in fill its record; says
+    // what of the row can be written, and why figures are missing.
+    TSNExportChem::Row ExportOne(int32_t id, ISNExport* exporter, REPORT_EXPORT& record, std::string& why);
+    static std::string MissingFiguresText(const std::vector<MissingFigures>& missing);
+
     const IExportSource& m_Source;
     ISNAnketyBase* m_pBase = nullptr;
     bool m_bCancel = false;

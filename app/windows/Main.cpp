@@ -1003,6 +1003,11 @@ int32_t TMainForm::exportRowId(int row) const
     return m_pAnketySelect ? plat::strToInt(m_pAnketySelect->itemSubItem(row, TAnketyListModel::IdSubItem)) : 0;
 }
 
+std::string TMainForm::exportRowName(int row) const
+{
+    return m_pAnketySelect ? m_pAnketySelect->itemSubItem(row, 1) : std::string();
+}
+
 // ---- View settings ----
 
 TViewMenu TMainForm::viewMenu() const

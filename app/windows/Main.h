@@ -208,6 +208,7 @@ private:
     std::string exportBaseFolder() const override;
     int exportRowCount() const override;
     int32_t exportRowId(int row) const override;
+    std::string exportRowName(int row) const override;
 
     TViewMenu viewMenu() const;
     // Runs the named report on the questionnaire of the editor, or on the

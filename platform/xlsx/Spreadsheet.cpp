@@ -1,6 +1,8 @@
 #include "Spreadsheet.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +12,9 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/FormatSettings.h"
 
 namespace plat {
 
@@ -64,6 +69,67 @@ bool writeNewFile(const std::string& file, Workbook& book)
     return true;
 }
 
+// The number a text typed into a cell stands for under the settings: an
+// optional sign, digits with the settings' decimal separator, an optional
+// exponent. The value is read from the text's own digits, so the cell
+// holds the text's precision (not that of the float it was made from).
+bool typedNumber(std::string_view text, double& value)
+{
+    const char separator = formatSettings().decimalSeparator;
+    std::string plain;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        plain += text[i++] == '-' ? "-" : "";
+    size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        plain += text[i];
+    if (i < text.size() && text[i] == separator) {
+        plain += '.';
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+            plain += text[i];
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        plain += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            plain += text[i++];
+        size_t exponent = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponent)
+            plain += text[i];
+        if (exponent == 0)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    return r.ec == std::errc() && r.ptr == plain.data() + plain.size() && std::isfinite(value);
+}
+
+// The spreadsheet's number format for a date pattern of the class
+// library's letters: "d", "m", "y" as they are, "/" the settings' date
+// separator and every other character as itself.
+std::string dateFormatCode(std::string_view pattern)
+{
+    std::string code;
+    for (char c : pattern) {
+        const char lower = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        if (lower == 'd' || lower == 'm' || lower == 'y') {
+            code += lower;
+        } else {
+            code += '\\';
+            code += c == '/' ? formatSettings().dateSeparator : c;
+        }
+    }
+    return code;
+}
+
+// The first day a spreadsheet counts from its own day 61 on the same way
+// (1 March 1900); before it the spreadsheet's calendar has a day more.
+constexpr double FirstSpreadsheetDay = 61;
+constexpr double LastSpreadsheetDay = 2958465; // 31 December 9999
+
 } // namespace
 
 // ---- Worksheet, Range ----
@@ -94,10 +160,45 @@ Range Range::offset(int rows, int columns) const
 
 void Range::setValue(const std::string& text)
 {
+    // As typed input: a number or a date under the settings becomes one.
+    double number = 0;
+    if (typedNumber(text, number)) {
+        Workbook& book = m_application->workbook();
+        for (int r = m_cells.first.row; r <= m_cells.last.row; ++r)
+            for (int c = m_cells.first.column; c <= m_cells.last.column; ++c)
+                book.setNumber(m_cells.sheet, r, c, number);
+        return;
+    }
+    TDateTime day = 0;
+    if (!text.empty() && tryStrToDate(text, day) && setDate(day, "dd/mm/yyyy"))
+        return;
+    setText(text);
+}
+
+void Range::setText(const std::string& text)
+{
     Workbook& book = m_application->workbook();
     for (int r = m_cells.first.row; r <= m_cells.last.row; ++r)
         for (int c = m_cells.first.column; c <= m_cells.last.column; ++c)
             book.setText(m_cells.sheet, r, c, text);
+}
+
+bool Range::setDate(double day, const std::string& pattern)
+{
+    const bool held = std::isfinite(day) && day == std::floor(day) && day >= FirstSpreadsheetDay
+                      && day <= LastSpreadsheetDay;
+    Workbook& book = m_application->workbook();
+    if (held) {
+        const std::string code = dateFormatCode(pattern);
+        bool written = true;
+        for (int r = m_cells.first.row; r <= m_cells.last.row; ++r)
+            for (int c = m_cells.first.column; c <= m_cells.last.column; ++c)
+                written = book.setDate(m_cells.sheet, r, c, day, code) && written;
+        if (written)
+            return true;
+    }
+    setText(formatDateTime(pattern, day));
+    return false;
 }
 
 void Range::setValue(int32_t number)

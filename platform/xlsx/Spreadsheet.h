@@ -60,10 +60,23 @@ public:
     // The same rectangle moved by rows and columns (Offset); throws when
     // it leaves the sheet.
     Range offset(int rows, int columns = 0) const;
-    // Value = text (written as text; an empty text empties the cells) or
-    // number, into every cell of the rectangle.
+    // Value = text or number, into every cell of the rectangle. A text is
+    // taken as typed input: one that reads as a number under the format
+    // settings (sign, digits, their decimal separator, an exponent)
+    // becomes a number cell holding the text's digits; one that reads as
+    // a date under their short date becomes a date cell shown as day,
+    // month and four-digit year; any other text stays text (an empty text
+    // empties the cells).
     void setValue(const std::string& text);
     void setValue(int32_t number);
+    // A text written as text, whatever it reads as.
+    void setText(const std::string& text);
+    // A calendar day (days since 30 December 1899) as a date cell shown
+    // with the pattern (the class library's letters, "/" the settings'
+    // date separator: "dd/mm/yyyy"). A day the spreadsheet's calendar
+    // does not count alike (before 1 March 1900) or a workbook without
+    // styles gets the pattern's text instead; the result says which.
+    bool setDate(double day, const std::string& pattern);
     const CellRange& cells() const { return m_cells; }
 
 private:

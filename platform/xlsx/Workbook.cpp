@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <tuple>
 #include <unistd.h>
@@ -268,6 +269,14 @@ struct Workbook::Impl {
     pugi::xml_document workbookRels;
     std::string workbookRelsPart;
     std::vector<std::unique_ptr<Sheet>> sheets;
+    // The style sheet, read when a cell first needs a number format of its
+    // own; written back when a format was added.
+    pugi::xml_document styles;
+    std::string stylesPart;
+    bool stylesRead = false;
+    bool stylesChanged = false;
+    // Cell formats made: (format the cell had, format code) -> index.
+    std::map<std::pair<unsigned, std::string>, unsigned> madeFormats;
     // Formulas moved or overwritten: the calculation chain is stale.
     bool formulasChanged = false;
     // The defined names by their name in capitals (names do not come and
@@ -555,6 +564,68 @@ struct Workbook::Impl {
         sheet.lastCell = c;
         sheet.lastColumn = column;
         return c;
+    }
+
+    // The index of a cell format like `base` (the cell's own) that shows
+    // numbers with the format code; -1 when the workbook has no style
+    // sheet to hold one.
+    long numberFormatStyle(unsigned base, const std::string& code)
+    {
+        if (auto it = madeFormats.find({base, code}); it != madeFormats.end())
+            return long(it->second);
+        if (!stylesRead) {
+            stylesRead = true;
+            for (pugi::xml_node rel : workbookRels.document_element().children())
+                if (endsWith(rel.attribute("Type").value(), "/styles"))
+                    stylesPart = resolvePart(folderOf(workbookPart), rel.attribute("Target").value());
+            if (!stylesPart.empty() && findPart(stylesPart))
+                parsePart(stylesPart, styles);
+            else
+                stylesPart.clear();
+        }
+        pugi::xml_node root = styles.document_element();
+        if (stylesPart.empty() || !root)
+            return -1;
+        const Names n(root);
+        pugi::xml_node cellXfs = root.child(n("cellXfs"));
+        if (!cellXfs)
+            return -1;
+
+        // The number format: one of the same code, else a new one.
+        pugi::xml_node numFmts = root.child(n("numFmts"));
+        if (!numFmts)
+            numFmts = root.prepend_child(n("numFmts"));
+        unsigned id = 0, largest = 163;
+        for (pugi::xml_node f : numFmts.children(n("numFmt"))) {
+            largest = std::max(largest, f.attribute("numFmtId").as_uint());
+            if (code == f.attribute("formatCode").value())
+                id = f.attribute("numFmtId").as_uint();
+        }
+        if (id == 0) {
+            id = largest + 1;
+            pugi::xml_node f = numFmts.append_child(n("numFmt"));
+            f.append_attribute("numFmtId").set_value(id);
+            f.append_attribute("formatCode").set_value(code.c_str());
+            const auto count = std::distance(numFmts.children(n("numFmt")).begin(), numFmts.children(n("numFmt")).end());
+            (numFmts.attribute("count") ? numFmts.attribute("count") : numFmts.append_attribute("count"))
+                .set_value(static_cast<long long>(count));
+        }
+
+        // The cell's own format with that number format.
+        std::vector<pugi::xml_node> xfs;
+        for (pugi::xml_node xf : cellXfs.children(n("xf")))
+            xfs.push_back(xf);
+        pugi::xml_node made = base < xfs.size() ? cellXfs.append_copy(xfs[base]) : cellXfs.append_child(n("xf"));
+        for (const char* a : {"numFmtId", "applyNumberFormat"})
+            if (!made.attribute(a))
+                made.append_attribute(a);
+        made.attribute("numFmtId").set_value(id);
+        made.attribute("applyNumberFormat").set_value(1);
+        (cellXfs.attribute("count") ? cellXfs.attribute("count") : cellXfs.append_attribute("count"))
+            .set_value(static_cast<unsigned long long>(xfs.size() + 1));
+        stylesChanged = true;
+        madeFormats[{base, code}] = static_cast<unsigned>(xfs.size());
+        return long(xfs.size());
     }
 
     // Empties a cell, keeping its format.
@@ -1060,6 +1131,19 @@ void Workbook::setNumber(int sheet, int row, int column, double value)
     cell.append_child(s.n("v")).text().set(std::string(buffer, result.ptr).c_str());
 }
 
+bool Workbook::setDate(int sheet, int row, int column, double serial, const std::string& formatCode)
+{
+    Impl::Sheet& s = d->worksheet(sheet);
+    pugi::xml_node cell = d->cellNode(s, row, column);
+    const long style = d->numberFormatStyle(cell.attribute("s").as_uint(), formatCode);
+    if (style < 0)
+        return false;
+    setNumber(sheet, row, column, serial);
+    cell = d->cellNode(s, row, column);
+    (cell.attribute("s") ? cell.attribute("s") : cell.append_attribute("s")).set_value(style);
+    return true;
+}
+
 void Workbook::Impl::save(ZipWriter::Sink& sink)
 {
     settle();
@@ -1077,6 +1161,8 @@ void Workbook::Impl::save(ZipWriter::Sink& sink)
     changed[ContentTypesPart].head = serialize(contentTypes);
     changed[workbookPart].head = serialize(workbook);
     changed[workbookRelsPart].head = serialize(workbookRels);
+    if (stylesChanged)
+        changed[stylesPart].head = serialize(styles);
     for (auto& sheet : sheets) {
         if (!sheet->sheetData)
             continue;

@@ -74,6 +74,10 @@ public:
     // cell, replacing its value or formula and keeping its format.
     void setText(int sheet, int row, int column, const std::string& text);
     void setNumber(int sheet, int row, int column, double value);
+    // Writes a number shown with a number format of its own (a date's day
+    // count with "dd\\.mm\\.yyyy"), the cell's other formats kept. False,
+    // with nothing written, when the workbook has no style sheet.
+    bool setDate(int sheet, int row, int column, double serial, const std::string& formatCode);
 
     // The workbook as the bytes of an .xlsx file (a template becomes an
     // ordinary workbook).

@@ -11,6 +11,7 @@
 #include "ExportFixture.h"
 #include "Snanketybase.h"
 #include "Ufmexport.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
 #include "platform/dbase/Database.h"
 #include "platform/ui/ErrorBox.h"
@@ -45,9 +46,12 @@ TEST_F(ExportRun, EachQuestionnaireGetsARowFromTheNamedRowOnWithTheRecordTheBase
 
     xlsxtest::Book book = shownBook();
     EXPECT_EQ(valueOf(book, "BaseName"), form->m_strFileName);
-    const char* weights[] = {"70,5", "72", "65,25"};
-    const char* fat[] = {"211,5", "216", "195,75"};
-    const char* ethanol[] = {"1762,5", "1800", "1631,25"};
+    // Weight and nutrients reach the workbook as number cells (the texts
+    // "70,5", "211,5" ... read under the settings), the birth date as a
+    // date cell shown day, month, year.
+    const char* weights[] = {"70.5", "72", "65.25"};
+    const char* fat[] = {"211.5", "216", "195.75"};
+    const char* ethanol[] = {"1762.5", "1800", "1631.25"};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const std::string number = std::to_string(101 + k);
@@ -56,11 +60,14 @@ TEST_F(ExportRun, EachQuestionnaireGetsARowFromTheNamedRowOnWithTheRecordTheBase
         EXPECT_EQ(valueOf(book, "NUMBER", k), number);
         EXPECT_EQ(book.cell(cellOf(book, "NUMBER", k)).type, "n");
         EXPECT_EQ(valueOf(book, "FIO", k), "Иванов Иван Иванович");
-        EXPECT_EQ(valueOf(book, "BIRTHDATE", k), "31.05.1970");
+        EXPECT_EQ(valueOf(book, "BIRTHDATE", k), std::to_string(int(plat::encodeDate(1970, 5, 31))));
+        EXPECT_EQ(book.cell(cellOf(book, "BIRTHDATE", k)).type, "n");
+        EXPECT_EQ(book.numberFormat(cellOf(book, "BIRTHDATE", k)), "dd\\.mm\\.yyyy");
         EXPECT_EQ(valueOf(book, "SEX", k), k % 2 == 0 ? "М" : "Ж");
         EXPECT_EQ(valueOf(book, "HEIGHT", k), "176");
         EXPECT_EQ(valueOf(book, "WEIGHT", k), weights[k]);
-        EXPECT_EQ(book.cell(cellOf(book, "WEIGHT", k)).type, "inlineStr");
+        for (const char* figure : {"WEIGHT", "CALORIES", "FAT", "ETHANOL"})
+            EXPECT_EQ(book.cell(cellOf(book, figure, k)).type, "n") << figure;
         EXPECT_EQ(valueOf(book, "TALIA", k), "88");
         EXPECT_EQ(valueOf(book, "BEDRO", k), "99");
         EXPECT_EQ(valueOf(book, "EnergPotrWorkDown", k), "1" + number);
@@ -180,42 +187,89 @@ TEST_F(ExportRun, CancelLetsTheQuestionnaireInProgressCompleteThenDiscardsTheWor
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-TEST_F(ExportRun, AQuestionnaireThePlugInCannotExportGetsARowFromItsFreshRecord)
+// A questionnaire the plug-in leaves without figures (it leaves the record
+// as it was, or fails) keeps its own data in its row, with the figures
+// left empty rather than zeros; the export goes on, and one message at
+// its end names each such questionnaire and why.
+TEST_F(ExportRun, AQuestionnaireWithoutFiguresKeepsItsDataAndIsNamedAtTheEnd)
 {
-    enterQuestionnaires({"70", "71"});
-    ScopedEnv keep("SONARIS_TESTEXPORT_KEEP", "101");
-    form->ChemExportMenuClick();
-    xlsxtest::Book book = shownBook();
     const struct {
-        const char* name;
-        const char* value;
-    } fresh[] = {{"N", "1"}, {"NUMBER", "0"}, {"FIO", ""}, {"BIRTHDATE", "30.12.1899"}, {"SEX", ""},
-                 {"HEIGHT", "0"}, {"WEIGHT", "0"}, {"EnergPotrWeekendUp", "0"}, {"CALORIES", "0"}, {"ETHANOL", "0"}};
-    for (const auto& f : fresh)
-        EXPECT_EQ(valueOf(book, f.name), f.value) << f.name;
-    EXPECT_EQ(valueOf(book, "NUMBER", 1), "102");
-    EXPECT_EQ(valueOf(book, "WEIGHT", 1), "71");
+        const char* what;
+        const char* variable;
+        const char* why; // in the message
+    } cases[] = {
+        {"record left as it was", "SONARIS_TESTEXPORT_KEEP", "не рассчитал показатели"},
+        {"error of the plug-in", "SONARIS_TESTEXPORT_THROW", "прервал расчет из-за ошибки"},
+    };
+    enterQuestionnaires({"70", "71,5", "72"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv failing(c.variable, "102");
+        for (const std::string& file : shownFiles())
+            std::filesystem::remove(file);
+        m_opened.clear();
+        std::filesystem::remove(m_log->file());
+        boxes.clear();
+
+        form->ChemExportMenuClick();
+        EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "modal|ExportForm",
+                                  "Export|101|fresh", "Export|102|fresh", "Export|103|fresh", "_FreeInstance"}));
+        xlsxtest::Book book = shownBook();
+        for (int k : {0, 2}) {
+            EXPECT_EQ(valueOf(book, "NUMBER", k), std::to_string(101 + k));
+            EXPECT_EQ(valueOf(book, "EnergPotrWorkDown", k), "1" + std::to_string(101 + k));
+        }
+        const struct {
+            const char* name;
+            const char* value;
+        } row[] = {{"N", "2"}, {"NUMBER", "102"}, {"FIO", "Иванов Иван Иванович"}, {"SEX", "Ж"},
+                   {"HEIGHT", "176"}, {"WEIGHT", "71.5"}, {"TALIA", "88"}, {"BEDRO", "99"},
+                   {"EnergPotrWorkDown", ""}, {"EnergPotrWeekendUp", ""}, {"CALORIES", ""}, {"ETHANOL", ""}};
+        for (const auto& f : row)
+            EXPECT_EQ(valueOf(book, f.name, 1), f.value) << f.name;
+        EXPECT_EQ(valueOf(book, "BIRTHDATE", 1), std::to_string(int(plat::encodeDate(1970, 5, 31))));
+
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        const auto& box = boxes.boxes()[0];
+        EXPECT_EQ(box.caption, "Сонарис");
+        EXPECT_EQ(box.flags, plat::MB_OK | plat::MB_ICONWARNING);
+        EXPECT_NE(box.text.find("строка 2: Иванов Иван Иванович (номер 102)"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.why), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("101"), std::string::npos) << box.text;
+        EXPECT_TRUE(testsupport::isOperatorText(box.text)) << box.text;
+    }
 }
 
-TEST_F(ExportRun, AnErrorStopsTheRunAtThatQuestionnaireAndReachesTheErrorBoxAfterTheCleanUp)
+// A questionnaire deleted from the table after the list was read keeps
+// only its running number; the message names it by the list's name.
+TEST_F(ExportRun, AQuestionnaireGoneFromTheTableKeepsOnlyItsRunningNumber)
 {
-    enterQuestionnaires({"70", "71", "72"});
-    ScopedEnv fail("SONARIS_TESTEXPORT_THROW", "102");
-    // What the application's notify does with an error leaving a handler.
-    EXPECT_FALSE(plat::deliverShowingErrors([&] {
-        form->ChemExportMenuClick();
-        return true;
-    }));
+    enterQuestionnaires({"70", "71"});
+    struct Source : IExportSource {
+        std::string folder;
+        std::vector<int32_t> ids;
+        std::string exportDatabaseName() const override { return "/базы/anketa.dbf"; }
+        std::string exportBaseFolder() const override { return folder; }
+        int exportRowCount() const override { return static_cast<int>(ids.size()); }
+        int32_t exportRowId(int row) const override { return ids.at(static_cast<size_t>(row)); }
+        std::string exportRowName(int row) const override { return "Строка списка " + std::to_string(row + 1); }
+    } source;
+    source.folder = form->m_strAppFolder;
+    source.ids = {std::stoi(list()->itemSubItem(0, 6)), 4711, std::stoi(list()->itemSubItem(1, 6))};
+
+    TExportForm window(form.get(), source);
+    window.setBase(form->m_pBase.get());
+    window.Run();
+    xlsxtest::Book book = shownBook();
+    EXPECT_EQ(valueOf(book, "NUMBER", 0), "101");
+    EXPECT_EQ(valueOf(book, "N", 1), "2");
+    for (const char* name : {"NUMBER", "FIO", "BIRTHDATE", "HEIGHT", "WEIGHT", "CALORIES"})
+        EXPECT_EQ(valueOf(book, name, 1), "") << name;
+    EXPECT_EQ(valueOf(book, "NUMBER", 2), "102");
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    // The plug-in's own error: the operator is told which module failed.
-    EXPECT_NE(boxes.boxes()[0].text.find("прервал работу из-за ошибки"), std::string::npos) << boxes.boxes()[0].text;
-    EXPECT_TRUE(testsupport::isOperatorText(boxes.boxes()[0].text)) << boxes.boxes()[0].text;
-    EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
-    EXPECT_EQ(calls(), (Lines{"_CreateInstance", "QueryInterface|ISNExport|0", "modal|ExportForm",
-                              "Export|101|fresh", "Export|102|fresh", "_FreeInstance"}));
-    EXPECT_TRUE(m_opened.empty());
-    EXPECT_TRUE(shownFiles().empty());
-    EXPECT_EQ(exportWindows(form.get()), 0);
+    EXPECT_NE(boxes.boxes()[0].text.find("строка 2: Строка списка 2 — анкеты больше нет в базе данных"),
+              std::string::npos)
+        << boxes.boxes()[0].text;
 }
 
 TEST_F(ExportRun, ATemplateWithoutOneOfTheNamesStopsTheRunWithAnErrorNamingIt)

@@ -61,7 +61,7 @@ TEST_F(ExportWithBaseReport, TheBaseReportsFiguresReachTheWorkbook)
     xlsxtest::Book book = shownBook();
 
     EXPECT_EQ(valueOf(book, "NUMBER", 0), "101");
-    EXPECT_EQ(valueOf(book, "WEIGHT", 0), "70,5");
+    EXPECT_EQ(valueOf(book, "WEIGHT", 0), "70.5");
     EXPECT_EQ(valueOf(book, "SEX", 0), "М");
     EXPECT_EQ(valueOf(book, "NUMBER", 1), "102");
     EXPECT_EQ(valueOf(book, "FIO", 1), "Петрова Анна Сергеевна");
@@ -73,13 +73,83 @@ TEST_F(ExportWithBaseReport, TheBaseReportsFiguresReachTheWorkbook)
     // totals are positive numbers in the system's format.
     for (const char* nutrient : {"CALORIES", "PROTEIN", "FAT", "CARBOHYD"}) {
         EXPECT_EQ(valueOf(book, nutrient, 0), "0") << nutrient;
-        long double value = 0;
-        EXPECT_TRUE(plat::tryStrToFloat(valueOf(book, nutrient, 1), value)) << nutrient;
-        EXPECT_GT(value, 0) << nutrient;
+        EXPECT_EQ(book.cell(cellOf(book, nutrient, 1)).type, "n") << nutrient;
+        EXPECT_GT(std::stod(valueOf(book, nutrient, 1)), 0) << nutrient;
     }
     // The plug-in dropped its work tables when it was freed.
     EXPECT_FALSE(fs::exists(m_folder.file("chemrpt.dbf")));
     EXPECT_FALSE(plat::isLibraryLoaded(m_plugin));
     for (const auto& call : m_recorder->calls("SNBaseReport"))
         EXPECT_TRUE(call.operation == "create" || call.operation == "destroy") << call.str();
+}
+
+// One export of three questionnaires: a whole one, one without a name or
+// sex, one whose daily totals do not fit the plug-in's work table (a
+// portion of 1,000,000 g eaten daily). Every row is the questionnaire's
+// own; figures that could not be computed are left empty, never written
+// as zeros, and one message at the end names the questionnaire and why.
+TEST_F(ExportWithBaseReport, EveryRowIsItsOwnQuestionnaireAndMissingFiguresAreNamed)
+{
+    m_recorder = std::make_unique<testsupport::ReportRecorder>();
+    createDatabase("anketa.dbf");
+    mainwin_test::Typed whole;
+    whole.num = "101";
+    whole.fio = "Петрова Анна Сергеевна";
+    whole.man = false;
+    whole.weight = "72,5";
+    enterAndSave(whole);
+    for (int food = 0; food < 72; food += 7) {
+        form->m_Ankety.getAnswer(food)->setPortion(100 + food);
+        form->m_Ankety.getAnswer(food)->setFrequency(1 + food % 7);
+    }
+    ASSERT_TRUE(form->SaveAnkety());
+
+    // Imported without a name or sex.
+    TSNAnkety unnamed;
+    unnamed.getPersonalData()->setNum("102");
+    unnamed.getAntropometry()->setWeight("60");
+    ASSERT_TRUE(form->m_pBase->Insert(&unnamed));
+
+    mainwin_test::Typed huge;
+    huge.num = "103";
+    huge.fio = "Сидоров Петр Ильич";
+    huge.weight = "90";
+    enterAndSave(huge);
+    form->m_Ankety.getAnswer(0)->setPortion(1000000);
+    form->m_Ankety.getAnswer(0)->setFrequency(7);
+    ASSERT_TRUE(form->SaveAnkety());
+    form->LVTB_AnketySelectClick();
+    boxes.clear();
+
+    form->ChemExportMenuClick();
+    xlsxtest::Book book = shownBook();
+
+    // The whole questionnaire: its own figures.
+    EXPECT_EQ(valueOf(book, "FIO", 0), "Петрова Анна Сергеевна");
+    EXPECT_EQ(valueOf(book, "SEX", 0), "Ж");
+    EXPECT_NE(valueOf(book, "CALORIES", 0), "");
+    EXPECT_NE(valueOf(book, "CALORIES", 0), "0");
+
+    // No name and no sex of the questionnaire before it.
+    EXPECT_EQ(valueOf(book, "NUMBER", 1), "102");
+    EXPECT_EQ(valueOf(book, "FIO", 1), "");
+    EXPECT_EQ(valueOf(book, "SEX", 1), "");
+    EXPECT_EQ(valueOf(book, "CALORIES", 1), "0"); // nothing eaten
+
+    // What is known of the third stays; its figures are empty.
+    EXPECT_EQ(valueOf(book, "N", 2), "3");
+    EXPECT_EQ(valueOf(book, "NUMBER", 2), "103");
+    EXPECT_EQ(valueOf(book, "FIO", 2), "Сидоров Петр Ильич");
+    EXPECT_EQ(valueOf(book, "SEX", 2), "М");
+    EXPECT_EQ(valueOf(book, "WEIGHT", 2), "90");
+    for (const char* figure : {"EnergPotrWorkDown", "EnergPotrWeekendUp", "CALORIES", "PROTEIN", "ETHANOL"})
+        EXPECT_EQ(book.cell(cellOf(book, figure, 2)).value, "") << figure;
+
+    // One message, after the run, naming the third questionnaire.
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const std::string text = boxes.boxes()[0].text;
+    EXPECT_NE(text.find("Сидоров Петр Ильич"), std::string::npos) << text;
+    EXPECT_NE(text.find("103"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Петрова"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Error"), std::string::npos) << text;
 }

@@ -124,35 +124,42 @@ TEST_F(ExportWriter, NumbersGoAsIntegersAndWeightNutrientsAndDatesAsTextsOfTheSy
         {"N", "1", "n"},
         {"NUMBER", "4711", "n"},
         {"FIO", "Петрова Анна Сергеевна", "inlineStr"},
-        {"BIRTHDATE", "07.03.1965", "inlineStr"},
+        {"BIRTHDATE", "23808", "n"},          // 7 March 1965
         {"SEX", "Ж", "inlineStr"},
         {"HEIGHT", "164", "n"},
-        {"WEIGHT", "70,5", "inlineStr"},
+        // The weight and the nutrients as the system's texts ("70,5",
+        // "1,234568E7") give, taken as typed input, numbers of their digits.
+        {"WEIGHT", "70.5", "n"},
         {"TALIA", "81", "n"},
         {"BEDRO", "102", "n"},
         {"EnergPotrWorkDown", "1890", "n"},
         {"EnergPotrWorkUp", "2210", "n"},
         {"EnergPotrWeekendDown", "-1", "n"},
         {"EnergPotrWeekendUp", "2147483647", "n"},
-        {"CALORIES", "1234568", "inlineStr"},
-        {"PROTEIN", "1E-6", "inlineStr"},
-        {"FAT", "1,234568E7", "inlineStr"},
-        {"SFA", "0,1", "inlineStr"},
-        {"PUFA", "-2,5", "inlineStr"},
-        {"CHOL", "9,5E-6", "inlineStr"},
-        {"SUGAR", "0,00001", "inlineStr"},
-        {"N6_PUFA", "0", "inlineStr"},
-        {"ETHANOL", "0", "inlineStr"},
+        {"CALORIES", "1234568", "n"},
+        {"PROTEIN", "1e-06", "n"},
+        {"FAT", "12345680", "n"},
+        {"SFA", "0.1", "n"},
+        {"PUFA", "-2.5", "n"},
+        {"CHOL", "9.5e-06", "n"},
+        {"SUGAR", "1e-05", "n"},
+        {"N6_PUFA", "0", "n"},
+        {"ETHANOL", "0", "n"},
     };
     for (const auto& c : cells) {
         EXPECT_EQ(valueOf(book, c.name), c.text) << c.name;
         EXPECT_EQ(book.cell(cellOf(book, c.name)).type, c.type) << c.name;
     }
+    EXPECT_EQ(book.numberFormat(cellOf(book, "BIRTHDATE")), "dd\\.mm\\.yyyy");
+    // The date cell keeps the borders of the template's cell.
+    EXPECT_EQ(book.numberFormat(cellOf(book, "FIO")), "General");
     // The record as constructed: empty texts leave the cells empty, the
-    // zero date is 30 December 1899.
+    // zero date (a day before the spreadsheet's calendar) is the text of
+    // 30 December 1899.
     EXPECT_EQ(valueOf(book, "N", 1), "2");
     EXPECT_EQ(book.cell(cellOf(book, "FIO", 1)).type, "");
     EXPECT_EQ(valueOf(book, "BIRTHDATE", 1), "30.12.1899");
+    EXPECT_EQ(book.cell(cellOf(book, "BIRTHDATE", 1)).type, "inlineStr");
     EXPECT_EQ(valueOf(book, "WEIGHT", 1), "0");
     EXPECT_EQ(valueOf(book, "BaseName"), "/home/clinic/База данных/anketa.dbf");
 }
@@ -165,9 +172,11 @@ TEST_F(ExportWriter, OtherRegionalSettingsGiveOtherSeparators)
     r.WEIGHT = 70.5f;
     r.FAT = 12345678.0f;
     const xlsxtest::Book book = write({r});
-    EXPECT_EQ(valueOf(book, "BIRTHDATE"), "3/7/1965");   // month first, as the region reads it
+    // Day, month, year with the region's separator, whatever its order.
+    EXPECT_EQ(valueOf(book, "BIRTHDATE"), "23808");
+    EXPECT_EQ(book.numberFormat(cellOf(book, "BIRTHDATE")), "dd\\/mm\\/yyyy");
     EXPECT_EQ(valueOf(book, "WEIGHT"), "70.5");
-    EXPECT_EQ(valueOf(book, "FAT"), "1.234568E7");
+    EXPECT_EQ(valueOf(book, "FAT"), "12345680");
 }
 
 // A birth date cell reads back as the same day under each region's
@@ -181,9 +190,10 @@ TEST_F(ExportWriter, DateCellsKeepTheirDayUnderEveryRegionalSetting)
         REPORT_EXPORT r;
         r.BIRTHDATE = plat::encodeDate(1950, 5, 31);
         const xlsxtest::Book book = write({r});
-        const std::string cell = valueOf(book, "BIRTHDATE");
-        EXPECT_EQ(cell, c.birthDateTyped);
-        EXPECT_EQ(plat::strToDate(cell), plat::encodeDate(1950, 5, 31));
+        EXPECT_EQ(valueOf(book, "BIRTHDATE"), std::to_string(int(plat::encodeDate(1950, 5, 31))));
+        EXPECT_EQ(book.cell(cellOf(book, "BIRTHDATE")).type, "n");
+        EXPECT_EQ(book.numberFormat(cellOf(book, "BIRTHDATE")),
+                  std::string("dd\\") + c.settings.dateSeparator + "mm\\" + c.settings.dateSeparator + "yyyy");
     }
 }
 
@@ -224,6 +234,6 @@ TEST_F(ExportWriter, TheSavedWorkbookReadsInAnotherSpreadsheetReader)
     EXPECT_NE(out.find("using driver `XLSX' successful"), std::string::npos) << out;
     EXPECT_NE(out.find("Feature Count: 7"), std::string::npos) << out;  // rows 1 to 7 (row 3 is empty)
     EXPECT_NE(out.find("= Сидоров Олег"), std::string::npos) << out;
-    EXPECT_NE(out.find("= 81,25"), std::string::npos) << out;
+    EXPECT_NE(out.find("= 81.25"), std::string::npos) << out;
     EXPECT_NE(out.find("= Ф.И.О."), std::string::npos) << out;
 }

@@ -186,3 +186,81 @@ TEST_F(SpreadsheetTest, TheApplicationIsMadeByTheStarterTestsInstall)
     plat::setSpreadsheetStarter({});
     EXPECT_NE(plat::startSpreadsheetApplication(), nullptr);
 }
+
+// A text given as a range's value is taken as typed input under the
+// format settings: a number of the settings' form becomes a number cell
+// of the text's digits, a date of their short date a date cell shown day,
+// month, four-digit year (the cell's other formats kept), anything else a
+// text cell. A workbook without a style sheet keeps a date as its text.
+TEST_F(SpreadsheetTest, TextsAreTakenAsTypedInput)
+{
+    const std::string styles =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<fonts count="1"><font><sz val="10"/></font></fonts><fills count="1"><fill/></fills>)"
+        R"(<borders count="2"><border/><border><left style="thin"/></border></borders>)"
+        R"(<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="0"/><xf numFmtId="0"/><xf numFmtId="0"/>)"
+        R"(<xf numFmtId="0" borderId="1" applyBorder="1"/></cellXfs></styleSheet>)";
+    std::string rels = SampleWorkbookRels;
+    rels.insert(rels.find("</Relationships>"),
+                R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)");
+    const Parts styled = withPart(withPart(sampleParts(), "xl/_rels/workbook.xml.rels", rels), "xl/styles.xml", styles);
+
+    const struct {
+        const char* text;
+        const char* type;   // of the cell written
+        const char* value;  // as stored
+        const char* format; // shown with (styled workbook)
+    } cases[] = {
+        {"72,5", "n", "72.5", "General"},
+        {"-0,125", "n", "-0.125", "General"},
+        {"1234568", "n", "1234568", "General"},
+        {"70,45600128", "n", "70.45600128", "General"},  // the text's digits, not a float's
+        {"1,234568E7", "n", "12345680", "General"},
+        {"9,5E-6", "n", "9.5e-06", "General"},
+        {"07.03.1965", "n", "23808", "dd\\.mm\\.yyyy"},
+        {"7.3.1965", "n", "23808", "dd\\.mm\\.yyyy"},
+        {"30.12.1899", "inlineStr", "30.12.1899", "General"}, // before the spreadsheet's calendar
+        {"72.5", "inlineStr", "72.5", "General"},             // not the settings' separator
+        {"72,5 кг", "inlineStr", "72,5 кг", "General"},
+        {"1,2,3", "inlineStr", "1,2,3", "General"},
+        {",", "inlineStr", ",", "General"},
+        {"1E", "inlineStr", "1E", "General"},
+        {"1E400", "inlineStr", "1E400", "General"},
+        {" 72", "inlineStr", " 72", "General"},
+        {"Иванов", "inlineStr", "Иванов", "General"},
+        {"", "", "", "General"},
+    };
+    for (bool withStyles : {true, false}) {
+        writeZip(m_template, withStyles ? styled : sampleParts());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(withStyles ? "styled: " : "plain: ") + c.text);
+            const bool date = std::string(c.format) != "General";
+            std::filesystem::remove_all(m_shown);
+            std::filesystem::create_directory(m_shown);
+            m_opened.clear();
+            SpreadsheetApplication excel(desktop());
+            excel.openWorkbook(m_template);
+            excel.range("N").offset(0, 1).setValue(c.text); // B2, a cell with borders
+            excel.setVisible(true);
+            Book out = readBook(excel.savedFile());
+            if (date && !withStyles) {
+                EXPECT_EQ(out.cell("B2").type, "inlineStr");
+                EXPECT_EQ(out.text("B2"), c.text);
+                continue;
+            }
+            EXPECT_EQ(out.cell("B2").type, c.type);
+            EXPECT_EQ(out.text("B2"), c.value);
+            if (!withStyles)
+                continue;
+            EXPECT_EQ(out.numberFormat("B2"), c.format);
+            // The cell's border stays.
+            pugi::xml_document doc;
+            doc.load_string(out.parts.at("xl/styles.xml").c_str());
+            pugi::xml_node xf = doc.child("styleSheet").child("cellXfs").first_child();
+            for (int k = 0; k < std::stoi(out.cell("B2").style); ++k)
+                xf = xf.next_sibling();
+            EXPECT_EQ(std::string(xf.attribute("borderId").value()), "1");
+        }
+    }
+}

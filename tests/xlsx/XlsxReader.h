@@ -96,6 +96,30 @@ struct Book {
         return it == sheets.at(sheet).cells.end() ? none : it->second;
     }
     std::string text(const std::string& ref, size_t sheet = 0) const { return cell(ref, sheet).value; }
+    // The number format code a cell is shown with: its cell format's
+    // numFmtId looked up in the style sheet ("General" for 0, "#<id>" for
+    // another built-in format).
+    std::string numberFormat(const std::string& ref, size_t sheet = 0) const
+    {
+        const Cell& c = cell(ref, sheet);
+        auto it = parts.find("xl/styles.xml");
+        if (it == parts.end())
+            return "General";
+        pugi::xml_document doc;
+        doc.load_string(it->second.c_str());
+        pugi::xml_node root = doc.child("styleSheet");
+        size_t index = c.style.empty() ? 0 : std::stoul(c.style);
+        pugi::xml_node xf = root.child("cellXfs").first_child();
+        for (size_t k = 0; xf && k < index; ++k)
+            xf = xf.next_sibling();
+        const unsigned id = xf.attribute("numFmtId").as_uint();
+        if (id == 0)
+            return "General";
+        for (pugi::xml_node f : root.child("numFmts").children("numFmt"))
+            if (f.attribute("numFmtId").as_uint() == id)
+                return f.attribute("formatCode").value();
+        return "#" + std::to_string(id);
+    }
 };
 
 inline Book readBook(const std::string& path)
