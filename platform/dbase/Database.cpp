@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
@@ -932,6 +933,36 @@ std::string findTableFile(const std::string& folder, const std::string& fileName
 
 namespace {
 
+// The file a name found by a scan of its folder, per folder and name as
+// asked ("/data/" + "chemrpt.dbf" -> "/data/CHEMRPT.dbf"): the next lookup
+// of that name takes it again when it is still a plain file (and the name
+// as asked is still none), without reading the folder. Kept small.
+class FoundNames {
+public:
+    static FoundNames& instance()
+    {
+        static FoundNames names;
+        return names;
+    }
+    std::string get(const std::string& asked)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_found.find(asked);
+        return it == m_found.end() ? std::string() : it->second;
+    }
+    void put(const std::string& asked, const std::string& found)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_found.size() >= 64)
+            m_found.clear();
+        m_found[asked] = found;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::string> m_found;
+};
+
 std::string findFile(const std::string& folder, const std::string& fileName, struct stat& st)
 {
     if (fileName.empty() || fileName.find('/') != std::string::npos)
@@ -939,6 +970,9 @@ std::string findFile(const std::string& folder, const std::string& fileName, str
     std::string exact = joinPath(folder, fileName);
     if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return exact;
+    std::string known = FoundNames::instance().get(exact);
+    if (!known.empty() && ::stat(known.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return known;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return std::string();
@@ -953,8 +987,10 @@ std::string findFile(const std::string& folder, const std::string& fileName, str
     std::sort(found.begin(), found.end());
     for (const std::string& name : found) {
         std::string path = joinPath(folder, name);
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            FoundNames::instance().put(exact, path);
             return path;
+        }
     }
     return std::string();
 }
@@ -1328,7 +1364,8 @@ struct DbQuery::Impl {
         index.clear();
         rows.clear();
         computed.clear();
-        buffer.clear();
+        // The buffer keeps its bytes for the next result (bufCount says
+        // what of them is read): growing it again would fill it first.
         bufFirst = bufCount = 0;
         cur = -1;
         count = -1;

@@ -276,6 +276,30 @@ TEST(DbTableNames, FilesAreFoundWithoutRegardToCase)
     EXPECT_FALSE(std::filesystem::exists(db.folder.file("brFreq.dbf")));
 }
 
+// A name found in another letter case is found again after its file was
+// dropped and made anew in a third case, renamed, or joined by a file of
+// exactly the name asked for.
+TEST(DbTableNames, ANameFoundInAnotherCaseFollowsTheFilesChanges)
+{
+    Db db;
+    db.exec("create table CHEMRPT (A NUMBER)");
+    db.exec("insert into chemrpt values(1)");
+    EXPECT_EQ(db.rows("select * from chemrpt"), (Rows{{"1"}}));
+    db.exec("drop table CHEMRPT");
+    EXPECT_TRUE(contains(messageOf([&] { db.rows("select * from chemrpt"); }), "not found"));
+    db.exec("create table ChemRpt (A NUMBER)");
+    db.exec("insert into chemrpt values(2)");
+    EXPECT_EQ(db.rows("select * from chemrpt"), (Rows{{"2"}}));
+    EXPECT_EQ(plat::findTableFile(db.folder.path(), "chemrpt.dbf"), db.folder.file("ChemRpt.dbf"));
+    std::filesystem::rename(db.folder.file("ChemRpt.dbf"), db.folder.file("CHEMrpt.dbf"));
+    EXPECT_EQ(db.rows("select * from chemrpt"), (Rows{{"2"}}));
+    EXPECT_EQ(plat::findTableFile(db.folder.path(), "chemrpt.dbf"), db.folder.file("CHEMrpt.dbf"));
+    std::filesystem::copy_file(db.folder.file("CHEMrpt.dbf"), db.folder.file("chemrpt.dbf"));
+    db.exec("insert into chemrpt values(3)");
+    EXPECT_EQ(db.rows("select * from chemrpt"), (Rows{{"2"}, {"3"}}));
+    EXPECT_EQ(db.rows("select * from CHEMrpt"), (Rows{{"2"}}));
+}
+
 TEST(DbTableNames, NamesThatNeedQuotes)
 {
     struct Case {
