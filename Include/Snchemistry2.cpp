@@ -47,7 +47,6 @@ bool TSNChemistry2::CalcValueRange(std::string field, int first, int last, float
         m_bEmpty = m_pQuery->eof();
         m_strReadField = field;
         m_Contents.clear();
-        m_bRowsEnded = false;
     }
     float sum = 0.0f;
     if (!m_bEmpty) {
@@ -69,15 +68,13 @@ long double TSNChemistry2::content(const std::string& field, int food)
         m_pQuery->first();
         m_strReadField = field;
         m_Contents.clear();
-        m_bRowsEnded = false;
     }
-    while (m_Contents.size() <= static_cast<size_t>(food) && !m_bRowsEnded) {
-        if (m_pQuery->eof()) {
-            m_bRowsEnded = true;
-            break;
-        }
-        m_Contents.push_back(m_pQuery->fieldByName(field).asFloat());
-        m_pQuery->next();
+    if (m_Contents.size() <= static_cast<size_t>(food) && !m_pQuery->eof()) {
+        const plat::DbField column = m_pQuery->fieldByName(field);
+        do {
+            m_Contents.push_back(column.asFloat());
+            m_pQuery->next();
+        } while (m_Contents.size() <= static_cast<size_t>(food) && !m_pQuery->eof());
     }
     if (m_Contents.size() <= static_cast<size_t>(food))
         throw plat::DbError("В таблице состава продуктов «" + m_strTable + "» нет строки для продукта "

@@ -63,11 +63,9 @@ private:
     std::string m_strTable;
     ISNAnkety* m_pAnkety = nullptr;
     // What content has read of the open result: the field, whether the
-    // result has rows, the contents of its first rows in order, and
-    // whether its rows ran out (the query's cursor stands on the row after
-    // the last one read).
+    // result has rows, and the contents of its first rows in order (the
+    // query's cursor stands on the row after the last one read).
     std::string m_strReadField;
     bool m_bEmpty = false;
     std::vector<double> m_Contents;
-    bool m_bRowsEnded = false;
 };
