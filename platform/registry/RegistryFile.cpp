@@ -66,6 +66,8 @@ std::string parentOf(std::string_view path)
                             + ". Correct or remove the file.");
 }
 
+bool decodeHexText(std::string_view stored, std::string& text);
+
 class Parser {
 public:
     Parser(std::string_view text, const std::string& fileName) : m_text(text), m_file(fileName) {}
@@ -257,6 +259,12 @@ private:
             v.text += trimRight(restOfLine());
             nextLine();
         }
+        // A text value written as its bytes (the form for a text that
+        // holds a line break or another control character).
+        if (std::string text; decodeHexText(v.text, text)) {
+            v.kind = Value::Kind::String;
+            v.text = std::move(text);
+        }
         return v;
     }
 
@@ -265,6 +273,64 @@ private:
     size_t m_pos = 0;
     int m_line = 1;
 };
+
+// The form "hex(1):" of a text value: the text's bytes and a closing zero
+// byte in two-digit hexadecimal, parted by commas (continuation lines
+// allowed as other writers break them). False for anything else.
+bool decodeHexText(std::string_view stored, std::string& text)
+{
+    constexpr std::string_view prefix = "hex(1):";
+    if (stored.size() < prefix.size() || fold(stored.substr(0, prefix.size())) != prefix)
+        return false;
+    std::string bytes;
+    int digits = 0;
+    unsigned byte = 0;
+    for (char c : stored.substr(prefix.size())) {
+        const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (d >= 0) {
+            if (++digits > 2)
+                return false;
+            byte = byte * 16 + unsigned(d);
+        } else if (c == ',') {
+            if (digits == 0)
+                return false;
+            bytes += char(byte);
+            digits = 0;
+            byte = 0;
+        } else if (c != '\\' && c != '\n' && c != ' ' && c != '\t' && c != '\r') {
+            return false;
+        }
+    }
+    if (digits == 0 || byte != 0)
+        return false; // the closing zero byte
+    if (bytes.find('\0') != std::string::npos)
+        return false;
+    text = std::move(bytes);
+    return true;
+}
+
+// A text a line of the file holds within quotes: no line break or other
+// control character (the only escapes are \\ and \").
+bool fitsOneLine(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+void hexText(std::string& out, std::string_view s)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += "hex(1):";
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        out += ',';
+    }
+    out += "00";
+}
 
 void quote(std::string& out, std::string_view s)
 {
@@ -304,6 +370,26 @@ std::string folderOf(const std::string& fileName)
     if (cut == std::string::npos)
         return ".";
     return cut == 0 ? "/" : fileName.substr(0, cut);
+}
+
+// The same keys with the same values, in the same order, exactly.
+bool sameContents(const Tree& a, const Tree& b)
+{
+    if (a.keys.size() != b.keys.size())
+        return false;
+    for (size_t i = 0; i < a.keys.size(); ++i) {
+        const Key& x = a.keys[i];
+        const Key& y = b.keys[i];
+        if (x.path != y.path || x.values.size() != y.values.size())
+            return false;
+        for (size_t j = 0; j < x.values.size(); ++j) {
+            const Value& v = x.values[j];
+            const Value& w = y.values[j];
+            if (v.name != w.name || v.kind != w.kind || v.text != w.text || v.dword != w.dword)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -413,11 +499,16 @@ std::string serialize(const Tree& tree)
             if (v.name.empty())
                 out += '@';
             else
-                quote(out, v.name);
+                quote(out, v.name); // a name with a line break is refused by modify()
             out += '=';
             switch (v.kind) {
             case Value::Kind::String:
-                quote(out, v.text);
+                // One entry per line: a text with a line break (or another
+                // control character) goes as its bytes.
+                if (fitsOneLine(v.text))
+                    quote(out, v.text);
+                else
+                    hexText(out, v.text);
                 break;
             case Value::Kind::Dword: {
                 char buf[16];
@@ -478,14 +569,24 @@ void modify(const std::string& fileName, const std::function<bool(Tree&)>& chang
         return;
     const std::string text = serialize(tree);
     // A change that the file could not give back (a name this format
-    // cannot hold) is refused, so the file stays readable.
+    // cannot hold) is refused, so the file stays readable: the new text
+    // must read back as the same keys and values, one entry per line.
+    auto refused = [&](const std::string& why) {
+        return RegistryError("Настройка не сохранена: её имя нельзя записать в файл реестра «" + fileName + "».",
+                             "The registry file " + fileName + " is not written: " + why + ".");
+    };
+    Tree back;
     try {
-        parse(text, fileName);
+        back = parse(text, fileName);
     } catch (const RegistryError& e) {
-        throw RegistryError("Настройка не сохранена: её имя нельзя записать в файл реестра «" + fileName + "».",
-                            "The registry file " + fileName + " is not written: the change would make it unreadable ("
-                                + e.what() + ").");
+        throw refused(std::string("the change would make it unreadable (") + e.what() + ")");
     }
+    if (!sameContents(back, tree))
+        throw refused("the change would not read back as written");
+    for (const Key& k : tree.keys)
+        for (const Value& v : k.values)
+            if (!fitsOneLine(v.name))
+                throw refused("a value name holds a line break or another control character");
     if (!replaceFile(fileName, text))
         throw systemError("replacing it", fileName);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -444,11 +445,94 @@ TEST(Registry, AKeyNameWithALineBreakIsRefusedAndTheFileStaysReadable)
     ASSERT_TRUE(again.openKey(kSettings, false));
     EXPECT_EQ(again.readString("Вид"), "1");
     EXPECT_EQ(temp.text().find("a\nb"), std::string::npos);
-    // A value name or text may hold a line break: it is quoted.
-    again.writeString("две\nстроки", "и\nздесь");
-    Registry reread;
-    ASSERT_TRUE(reread.openKey(kSettings, false));
-    EXPECT_EQ(reread.readString("две\nстроки"), "и\nздесь");
+    // Nor is a value name with a line break written.
+    EXPECT_THROW(again.writeString("две\nстроки", "1"), RegistryError);
+    EXPECT_FALSE(again.valueExists("две\nстроки"));
+}
+
+// Whatever a text value holds, the file keeps one entry per line (a text
+// with a line break or another control character goes as its bytes,
+// "hex(1):"), so line-oriented readers of the format read it, and every
+// value reads back as written without taking in the one after it.
+TEST(Registry, EveryValueIsOneLineAndReadsBackWithoutTakingInTheNext)
+{
+    const std::string texts[] = {
+        "C:\\Program Files\\Сонарис\\",  // ends in "\"
+        "\\",
+        "\\\"",
+        "первая\nвторая",
+        "конец строки\r\n",
+        "\\\nпосле",
+        "табуляция\tи\x01",
+        "\"в кавычках\"",
+        "",
+    };
+    TempRegistry temp;
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(kExpansions, true));
+    int n = 0;
+    for (const std::string& text : texts) {
+        reg.writeString("Отчет " + std::to_string(n), text);
+        reg.writeString("после " + std::to_string(n), "/opt/plugins/" + std::to_string(n) + ".so");
+        ++n;
+    }
+
+    // One entry per line: the header, blank lines, key lines, and value
+    // lines that are whole ("name"=value with nothing running over).
+    std::istringstream lines(temp.text());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "REGEDIT4");
+    int values = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty() || (line.front() == '[' && line.back() == ']'))
+            continue;
+        ++values;
+        EXPECT_EQ(line.front(), '"') << line;
+        EXPECT_NE(line.back(), '\\') << line;
+        const bool quoted = line.back() == '"';
+        EXPECT_TRUE(quoted || line.find("\"=hex(1):") != std::string::npos) << line;
+        for (unsigned char c : line)
+            EXPECT_GE(c, 0x20) << line;
+    }
+    EXPECT_EQ(values, 2 * n);
+
+    Registry other;
+    ASSERT_TRUE(other.openKey(kExpansions, false));
+    n = 0;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(other.readString("Отчет " + std::to_string(n)), text);
+        EXPECT_EQ(other.readString("после " + std::to_string(n)), "/opt/plugins/" + std::to_string(n) + ".so");
+        ++n;
+    }
+
+    // A change is written only when the new file reads back as the same
+    // keys and values: the file is left as it was otherwise.
+    const std::string before = temp.text();
+    using plat::regfile::Value;
+    for (const Value& odd : {Value{"x", Value::Kind::Other, "dword:zz", 0},
+                             Value{"x", Value::Kind::Other, "hex(1):41,00", 0},
+                             Value{"x", Value::Kind::Other, "hex:01,\\", 0}}) {
+        SCOPED_TRACE(odd.text);
+        EXPECT_THROW(plat::regfile::modify(temp.file(), [&](plat::regfile::Tree& tree) {
+            tree.ensureKey("Software\\X").values.push_back(odd);
+            // Would be taken in by a value continued on the next line.
+            tree.ensureKey("Software\\X").values.push_back(Value{"y", Value::Kind::String, "z", 0});
+            return true;
+        }), RegistryError);
+        EXPECT_EQ(temp.text(), before);
+    }
+
+    // A file an earlier version wrote with a text across two lines reads,
+    // and the next write leaves it one line.
+    std::ofstream(temp.file(), std::ios::trunc) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"one\ntwo\"\n\"b\"=\"c\"\n";
+    Registry old;
+    ASSERT_TRUE(old.openKey("\\Software\\X", false));
+    EXPECT_EQ(old.readString("a"), "one\ntwo");
+    old.writeString("c", "d");
+    EXPECT_EQ(temp.text(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=hex(1):6f,6e,65,0a,74,77,6f,00\n"
+                           "\"b\"=\"c\"\n\"c\"=\"d\"\n\n");
 }
 
 // The registry file is read only when it is a regular file of bounded
