@@ -43,6 +43,19 @@ QString TCommonFrm::birthDateMask(char dateSeparator, bool yearFirst)
     return QStringLiteral("09") + sep + QStringLiteral("09") + sep + QStringLiteral("9999;_");
 }
 
+QString TCommonFrm::birthDateText(double date)
+{
+    if (date >= 0 && date < 1)
+        return QString();
+    const char* pattern = "dd/mm/yyyy";
+    switch (plat::dateOrder()) {
+    case plat::DateOrder::MDY: pattern = "mm/dd/yyyy"; break;
+    case plat::DateOrder::YMD: pattern = "yyyy/mm/dd"; break;
+    case plat::DateOrder::DMY: break;
+    }
+    return QString::fromStdString(plat::formatDateTime(pattern, date));
+}
+
 TCommonFrm::TCommonFrm(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("CommonFrame"));

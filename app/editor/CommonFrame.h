@@ -40,4 +40,9 @@ public:
     // two digits, a year of four, the separators kept in the text; the
     // year comes first where the settings read it first.
     static QString birthDateMask(char dateSeparator, bool yearFirst = false);
+    // A birth date as the mask holds it: the settings' order with two-digit
+    // day and month and the four-digit year, so that every digit fills its
+    // place ("05/31/1950", never "5_/31/1950"); empty for day 0, a birth
+    // date that was not entered.
+    static QString birthDateText(double date);
 };

@@ -832,9 +832,9 @@ void TMainForm::ShowAnkety()
     CommonFrame->EditGUID->setText(QString::fromStdString(data->getGD()));
     CommonFrame->NumEdit->setText(QString::fromStdString(plat::intToStr(data->getNum())));
     CommonFrame->FIOEdit->setText(QString::fromStdString(data->getFIO()));
-    // The short date with its year in full: the edit's text is read back
+    // The short date as the edit's mask holds it: the text is read back
     // when the questionnaire is saved.
-    CommonFrame->BirthdayEdit->setText(QString::fromStdString(plat::fullDateTimeText(data->getBirthDate())));
+    CommonFrame->BirthdayEdit->setText(TCommonFrm::birthDateText(data->getBirthDate()));
     const bool man = data->getSex() == "М";
     CommonFrame->rbtnMan->setChecked(man);
     CommonFrame->rbtnWomen->setChecked(!man);
