@@ -1162,19 +1162,85 @@ std::string newTableImage(const std::vector<Field>& fields)
 
 namespace {
 
-constexpr char kJournalMagic[8] = {'S', 'N', 'R', 'S', 'J', 'N', 'L', '1'};
+// Journals start with their version. Version 1 ends in an FNV-1a
+// checksum, taken a byte at a time; version 2, which this program
+// writes, in an XXH64 hash, taken eight bytes at a time in four lanes.
+// Both are read: a journal an earlier version of the program left
+// behind when it was stopped is put back like one of ours.
+constexpr char kJournalMagic1[8] = {'S', 'N', 'R', 'S', 'J', 'N', 'L', '1'};
+constexpr char kJournalMagic2[8] = {'S', 'N', 'R', 'S', 'J', 'N', 'L', '2'};
 constexpr size_t kJournalHead = 8 + 8 + 8 + 4;
 
-} // namespace
-
-uint64_t journalChecksum(std::string_view bytes)
+uint64_t fnv1a(std::string_view bytes)
 {
-    uint64_t h = 1469598103934665603ull; // FNV-1a
+    uint64_t h = 1469598103934665603ull;
     for (char c : bytes) {
         h ^= uint8_t(c);
         h *= 1099511628211ull;
     }
     return h;
+}
+
+// XXH64 with seed 0, as its authors define it.
+uint64_t xxh64(std::string_view bytes)
+{
+    constexpr uint64_t P1 = 0x9E3779B185EBCA87ull, P2 = 0xC2B2AE3D27D4EB4Full, P3 = 0x165667B19E3779F9ull,
+                       P4 = 0x85EBCA77C2B2AE63ull, P5 = 0x27D4EB2F165667C5ull;
+    auto word = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8); // little-endian (checked in DbfFile.h)
+        return w;
+    };
+    auto round = [](uint64_t acc, uint64_t input) { return std::rotl(acc + input * P2, 31) * P1; };
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    uint64_t h;
+    if (bytes.size() >= 32) {
+        uint64_t v1 = P1 + P2, v2 = P2, v3 = 0, v4 = 0 - P1;
+        for (; end - p >= 32; p += 32) {
+            v1 = round(v1, word(p));
+            v2 = round(v2, word(p + 8));
+            v3 = round(v3, word(p + 16));
+            v4 = round(v4, word(p + 24));
+        }
+        h = std::rotl(v1, 1) + std::rotl(v2, 7) + std::rotl(v3, 12) + std::rotl(v4, 18);
+        for (uint64_t v : {v1, v2, v3, v4})
+            h = (h ^ round(0, v)) * P1 + P4;
+    } else {
+        h = P5;
+    }
+    h += uint64_t(bytes.size());
+    for (; end - p >= 8; p += 8)
+        h = std::rotl(h ^ round(0, word(p)), 27) * P1 + P4;
+    if (end - p >= 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        h = std::rotl(h ^ uint64_t(w) * P1, 23) * P2 + P3;
+        p += 4;
+    }
+    for (; p < end; ++p)
+        h = std::rotl(h ^ uint8_t(*p) * P5, 11) * P1;
+    h ^= h >> 33;
+    h *= P2;
+    h ^= h >> 29;
+    h *= P3;
+    h ^= h >> 32;
+    return h;
+}
+
+bool knownJournalVersion(std::string_view bytes)
+{
+    std::string_view magic = bytes.substr(0, 8);
+    return magic == std::string_view(kJournalMagic1, 8) || magic == std::string_view(kJournalMagic2, 8);
+}
+
+} // namespace
+
+uint64_t journalChecksum(std::string_view bytes)
+{
+    if (bytes.substr(0, 8) == std::string_view(kJournalMagic1, 8))
+        return fnv1a(bytes);
+    return xxh64(bytes);
 }
 
 std::string journalPath(const std::string& tablePath) { return tablePath + "-journal"; }
@@ -1203,7 +1269,7 @@ void Journal::save(uint64_t offset, std::string_view current)
 void Journal::commitToDisk()
 {
     Stamp s = m_file.stamp();
-    std::string out(kJournalMagic, 8);
+    std::string out(kJournalMagic2, 8);
     put64(out, uint64_t(s.device));
     put64(out, uint64_t(s.inode));
     out.push_back(char(uint8_t(m_count)));
@@ -1316,9 +1382,13 @@ void recoverJournal(const TableFile& file)
     ::close(fd);
     data.resize(got);
     const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    // A journal of a version this program does not know may hold bytes to
+    // put back: it is kept for whoever can read it.
+    if (data.size() >= 8 && data.compare(0, 7, kJournalMagic2, 7) == 0 && !knownJournalVersion(data))
+        setAside(file, path, "it was written by a version of the program that this one does not know");
     // A journal cut short or not ours to read: its writer died before it
     // touched the table.
-    bool complete = data.size() >= kJournalHead + 8 && std::memcmp(data.data(), kJournalMagic, 8) == 0
+    bool complete = data.size() >= kJournalHead + 8 && knownJournalVersion(data)
         && get64(p + data.size() - 8) == journalChecksum(std::string_view(data).substr(0, data.size() - 8));
     if (!complete) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)

@@ -343,7 +343,9 @@ void completeLayout(std::vector<Field>& fields, std::string_view table);
 // touched).
 
 std::string journalPath(const std::string& tablePath);
-// The checksum that ends a journal, over all the bytes before it.
+// The checksum that ends a journal, over all the bytes before it, as the
+// journal's version (its first eight bytes) takes it: journals of the
+// first version, which earlier programs wrote, are still read.
 uint64_t journalChecksum(std::string_view bytes);
 
 class Journal {

@@ -305,6 +305,104 @@ TEST(DbCrash, AnInterruptedCreateLeavesNoTable)
     EXPECT_TRUE(db.rows("select * from t").empty());
 }
 
+namespace {
+
+// FNV-1a, the checksum that ends the journals of the first version.
+uint64_t fnv1a(std::string_view bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (char c : bytes)
+        h = (h ^ uint8_t(c)) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+// The journal a writer killed after changing its rows leaves, as this
+// program writes it, as an earlier program wrote it (version 1), as a
+// program this one does not know would, and damaged.
+TEST(DbCrash, AKilledWritersJournalIsPutBackWhicheverKnownVersionWroteItAndNeverWhenDamaged)
+{
+    enum Outcome { PutBack, Dropped, SetAside };
+    const struct {
+        const char* what;
+        char version;
+        std::function<void(std::string&)> damage;
+        Outcome outcome;
+    } cases[] = {
+        {"as written", '2', nullptr, PutBack},
+        {"of the first version", '1', nullptr, PutBack},
+        {"cut short", '2', [](std::string& j) { j.pop_back(); }, Dropped},
+        {"of the first version cut short", '1', [](std::string& j) { j.resize(j.size() / 2); }, Dropped},
+        {"with an old byte changed", '2', [](std::string& j) { j[j.size() / 2] ^= 0x01; }, Dropped},
+        {"of the first version with an old byte changed", '1', [](std::string& j) { j[j.size() / 2] ^= 0x01; },
+         Dropped},
+        {"of an unknown version", '7', nullptr, SetAside},
+    };
+    const Op update{Op::Update, {2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbtest::Db db;
+        db.exec(kCreate);
+        State before;
+        for (int id = 1; id <= 3; ++id) {
+            Op op{Op::Insert, {id, 0}};
+            perform(db, op);
+            applyOp(before, op);
+        }
+        State after = before;
+        applyOp(after, update);
+        EXPECT_TRUE(killedInChild([&] {
+            g_crashAt = "rows-changed";
+            plat::dbf::setCrashPointHandler(dieAt);
+            perform(db, update);
+        }));
+        const std::string path = db.folder.file("t.dbf-journal");
+        std::string journal = dbtest::readFile(path);
+        ASSERT_GT(journal.size(), 16u);
+        ASSERT_EQ(journal.substr(0, 8), "SNRSJNL2");
+        if (c.version != '2') {
+            journal[7] = c.version;
+            if (c.version == '1') {
+                journal.resize(journal.size() - 8);
+                const uint64_t h = fnv1a(journal);
+                for (int i = 0; i < 8; ++i)
+                    journal.push_back(char(uint8_t(h >> (8 * i))));
+            }
+        }
+        if (c.damage)
+            c.damage(journal);
+        dbtest::writeFile(path, journal);
+
+        const std::string error = dbtest::errorOf([&] { db.rows("select * from t"); });
+        EXPECT_EQ(error.find("set aside") != std::string::npos, c.outcome == SetAside) << error;
+        EXPECT_EQ(readState(db), c.outcome == PutBack ? before : after);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(std::filesystem::exists(path + ".unapplied"), c.outcome == SetAside);
+    }
+}
+
+// The journals this program writes end in the XXH64 hash of what comes
+// before (seed 0), so that any later program can check them: the values
+// are those the hash's reference tool gives.
+TEST(DbCrash, JournalsOfThisVersionEndInTheXxh64OfTheirBytes)
+{
+    const struct {
+        std::string bytes;
+        uint64_t hash;
+    } cases[] = {
+        {"", 0xEF46DB3751D8E999ull},
+        {"abc", 0x44BC2CF5AD770999ull},
+        {"SNRSJNL2", 0x5B10139EA7AD5A3Cull},
+        // Two 32-byte stripes, then 8, 4 and 3 bytes.
+        {"SNRSJNL20123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuv", 0x7E9CA20B525F62C5ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(plat::dbf::journalChecksum(c.bytes), c.hash);
+    }
+}
+
 TEST(DbCrash, AWriterKilledAtRandomMomentsNeverLosesARow)
 {
     dbtest::Db db;
