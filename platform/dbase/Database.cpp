@@ -285,7 +285,7 @@ Match makeMatch(const Layout& layout, const sql::Condition& c, std::string_view 
         else if (trim(v.text).empty())
             m.never = true;
         else if (!parseNumberText(v.text, m.key))
-            throw DbValueError("The " + columnOf(f, table) + " holds numbers and cannot be compared with " + v.written + ".");
+            throw DbValueError("The " + columnOf(f, table) + " holds numbers and cannot be compared with " + c.written + ".");
         return m;
     case 'D':
         if (v.kind == sql::Value::Number)
@@ -293,7 +293,7 @@ Match makeMatch(const Layout& layout, const sql::Condition& c, std::string_view 
         else if (trim(v.text).empty())
             m.never = true;
         else if (!parseDateText(v.text, m.key))
-            throw DbValueError("The " + columnOf(f, table) + " holds dates and cannot be compared with " + v.written + ".");
+            throw DbValueError("The " + columnOf(f, table) + " holds dates and cannot be compared with " + c.written + ".");
         return m;
     default:
         if (v.kind == sql::Value::Number)
@@ -693,7 +693,8 @@ public:
                 offsets.push_back(field->offset);
                 at += field->width;
             }
-            std::sort(offsets.begin(), offsets.end());
+            if (!std::is_sorted(offsets.begin(), offsets.end())) // mostly named in table order
+                std::sort(offsets.begin(), offsets.end());
             m_twice = std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
         }
         m_ready = true;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/dbase/Database.h"
 
@@ -25,6 +26,29 @@ constexpr auto kEndsName = [] {
 bool endsName(char c) { return kEndsName[uint8_t(c)]; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// How often c stands in text, counted eight bytes at a time: in the word
+// xor-ed with eight c's a byte is zero where c stands; adding 0x7F to the
+// low seven bits of a byte sets its high bit unless they are all zero.
+// The bytes' ones are summed into the top byte by one multiplication.
+size_t countOf(std::string_view text, char c)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t pattern = kOnes * uint8_t(c);
+    size_t count = 0;
+    size_t i = 0;
+    for (; text.size() - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const uint64_t x = word ^ pattern;
+        const uint64_t nonZero = ((x & kLow7) + kLow7) | x;
+        count += size_t(((~nonZero & ~kLow7) >> 7) * kOnes >> 56);
+    }
+    for (; i < text.size(); ++i)
+        count += text[i] == c;
+    return count;
+}
 
 class Parser {
 public:
@@ -91,7 +115,7 @@ public:
             st.kind = Statement::Update;
             st.table = name("a table name");
             expectWord("set");
-            st.assignments.reserve(1 + size_t(std::count(m_text.begin() + long(m_pos), m_text.end(), ',')));
+            st.assignments.reserve(1 + countOf(m_text.substr(m_pos), ','));
             do {
                 std::string column = name("a column name");
                 expect('=');
@@ -116,12 +140,12 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const std::string& expected)
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(std::string_view expected)
     {
         skipBlanks();
         std::string found = m_pos < m_text.size() ? "'" + std::string(m_text.substr(m_pos, 20)) + "'" : "the end";
-        throw DbSyntaxError("Syntax error in the statement \"" + std::string(m_text) + "\": expected " + expected
-                            + ", found " + found + ".");
+        throw DbSyntaxError("Syntax error in the statement \"" + std::string(m_text) + "\": expected "
+                            + std::string(expected) + ", found " + found + ".");
     }
 
     void skipBlanks()
@@ -195,7 +219,7 @@ private:
 
     // A table or column name: bare, or in [...], "..." or `...` with the
     // closing character doubled inside.
-    std::string name(const std::string& what)
+    std::string name(std::string_view what)
     {
         skipBlanks();
         if (m_pos >= m_text.size())
@@ -223,12 +247,14 @@ private:
             m_pos = p + 1;
             return out;
         }
-        size_t start = m_pos;
-        while (m_pos < m_text.size() && !endsName(m_text[m_pos]))
-            ++m_pos;
-        if (m_pos == start)
+        const size_t start = m_pos;
+        size_t end = start;
+        while (end < m_text.size() && !endsName(m_text[end]))
+            ++end;
+        if (end == start)
             fail(what);
-        return std::string(m_text.substr(start, m_pos - start));
+        m_pos = end;
+        return std::string(m_text.substr(start, end - start));
     }
 
     int wholeNumber(const std::string& what)
@@ -248,42 +274,47 @@ private:
         Value v;
         if (m_pos < m_text.size() && m_text[m_pos] == '\'') {
             v.kind = Value::Text;
+            // Up to each apostrophe at once; a doubled one stands for one.
             size_t p = m_pos + 1;
             for (;;) {
-                if (p >= m_text.size())
+                const size_t close = m_text.find('\'', p);
+                if (close == std::string_view::npos)
                     fail("the closing apostrophe of a text");
-                if (m_text[p] == '\'') {
-                    if (p + 1 < m_text.size() && m_text[p + 1] == '\'') {
-                        v.text.push_back('\'');
-                        p += 2;
-                        continue;
-                    }
-                    break;
+                v.text.append(m_text.data() + p, close - p);
+                if (close + 1 < m_text.size() && m_text[close + 1] == '\'') {
+                    v.text.push_back('\'');
+                    p = close + 2;
+                    continue;
                 }
-                v.text.push_back(m_text[p++]);
+                m_pos = close + 1;
+                return v;
             }
-            m_valueFrom = m_pos;
-            m_pos = p + 1;
-            return v;
         }
-        // A number: [+|-] digits [. digits] [e [+|-] digits]
-        size_t start = m_pos;
+        // A number: [+|-] digits [. digits] [e [+|-] digits], its digits
+        // gathered as it is read.
+        const size_t start = m_pos;
         size_t p = m_pos;
         if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-'))
             ++p;
-        size_t mantissa = p;
-        while (p < m_text.size() && isDigit(m_text[p]))
-            ++p;
+        const size_t mantissa = p;
+        uint64_t digitValue = 0; // of the first 19 digits
+        int digits = 0;
+        int decimals = 0;
+        auto readDigits = [&](int& count) {
+            for (; p < m_text.size() && isDigit(m_text[p]); ++p, ++count)
+                if (digits < 19)
+                    digitValue = digitValue * 10 + uint64_t(m_text[p] - '0');
+        };
+        readDigits(digits);
         if (p < m_text.size() && m_text[p] == '.') {
             ++p;
-            while (p < m_text.size() && isDigit(m_text[p]))
-                ++p;
+            int before = digits;
+            readDigits(digits);
+            decimals = digits - before;
         }
-        bool digits = false;
-        for (size_t i = mantissa; i < p; ++i)
-            digits = digits || isDigit(m_text[i]);
-        if (!digits)
+        if (digits == 0)
             fail("a value (a number or a text in apostrophes)");
+        bool exponent = false;
         if (p < m_text.size() && (m_text[p] == 'e' || m_text[p] == 'E')) {
             size_t q = p + 1;
             if (q < m_text.size() && (m_text[q] == '+' || m_text[q] == '-'))
@@ -292,26 +323,29 @@ private:
                 while (q < m_text.size() && isDigit(m_text[q]))
                     ++q;
                 p = q;
+                exponent = true;
             }
         }
         if (p < m_text.size() && !endsName(m_text[p]))
             fail("a value (a number or a text in apostrophes)");
-        std::string_view number = m_text.substr(mantissa, p - mantissa);
         double magnitude = 0;
-        if (number.size() <= 15 && std::all_of(number.begin(), number.end(), isDigit)) {
-            // Up to 15 digits: the whole number is exact in a double.
-            int64_t whole = 0;
-            for (char c : number)
-                whole = whole * 10 + (c - '0');
-            magnitude = double(whole);
+        if (!exponent && digits <= 15) {
+            // The digits make a whole number below 2^53 and the power of
+            // ten is exact: the one division rounds as a full conversion
+            // of the text does.
+            static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            magnitude = double(digitValue);
+            if (decimals > 0)
+                magnitude /= kPowersOfTen[decimals];
         } else {
+            std::string_view number = m_text.substr(mantissa, p - mantissa);
             auto r = std::from_chars(number.data(), number.data() + number.size(), magnitude);
             if (r.ec != std::errc() || r.ptr != number.data() + number.size() || !std::isfinite(magnitude))
                 fail("a number that a column can hold");
         }
         v.kind = Value::Number;
         v.number = m_text[start] == '-' ? -magnitude : magnitude;
-        m_valueFrom = start;
         m_pos = p;
         return v;
     }
@@ -321,14 +355,15 @@ private:
         Condition c;
         c.column = name("a column name");
         expect('=');
+        skipBlanks();
+        const size_t from = m_pos;
         c.value = value();
-        c.value.written = std::string(m_text.substr(m_valueFrom, m_pos - m_valueFrom));
+        c.written = std::string(m_text.substr(from, m_pos - from));
         return c;
     }
 
     std::string_view m_text;
     size_t m_pos = 0;
-    size_t m_valueFrom = 0; // where the last value began
 };
 
 } // namespace

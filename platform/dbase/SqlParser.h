@@ -13,12 +13,12 @@ struct Value {
     enum Kind { Number, Text } kind = Number;
     double number = 0;
     std::string text;       // UTF-8, apostrophes undoubled
-    std::string written;    // as the statement writes it, for messages (conditions only)
 };
 
 struct Condition {
     std::string column;
     Value value;
+    std::string written;    // the value as the statement writes it, for messages
 };
 
 struct ColumnDef {

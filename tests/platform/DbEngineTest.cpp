@@ -2,12 +2,14 @@
 // values and table names.
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 #include "DbTestSupport.h"
 #include "platform/core/DateTime.h"
@@ -394,6 +396,44 @@ TEST(DbValues, NumbersComeBackBitForBit)
     for (double v : values) {
         double back = roundTrip(db, v);
         EXPECT_EQ(std::bit_cast<uint64_t>(back), std::bit_cast<uint64_t>(v)) << v << " came back as " << back;
+    }
+}
+
+// A number written in a statement is the double its text names, bit for
+// bit: the nearest one, as the full decimal conversion finds it, in every
+// form a statement may write it (the sign, digits before and after the
+// point, an exponent).
+TEST(DbValues, NumbersInStatementsAreTheDoublesTheirTextsName)
+{
+    Db db;
+    db.exec("create table n (ID NUMBER, V NUMBER)");
+    db.exec("insert into n values(1, 0)");
+    std::vector<std::string> texts = {"0",     "-0",   "+7",    "007",  ".5",    "5.",     "-.25",  "67.70",
+                                      "0.1",   "0.3",  "70.46", "1e-3", "2.5E+2", "1.e5",  "-1e-300",
+                                      "123456789012345", "1234567890123456", "12345678901234567890123",
+                                      "0.000000000000001", "9007199254740993", "0.1000000000000000055511151231257827"};
+    // Short fractions with the point anywhere, as the store writes them.
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 500; ++i) {
+        std::string digits = std::to_string(random() % 1000000000000000ull);
+        digits.insert(random() % (digits.size() + 1), ".");
+        texts.push_back((random() % 2 ? "-" : "") + digits);
+    }
+    for (const std::string& text : texts) {
+        if (text == "." || text == "-.")
+            continue;
+        SCOPED_TRACE(text);
+        const bool negative = text[0] == '-';
+        const char* first = text.data() + (text[0] == '-' || text[0] == '+');
+        double expected = 0;
+        auto r = std::from_chars(first, text.data() + text.size(), expected);
+        ASSERT_EQ(r.ec, std::errc());
+        expected = negative ? -expected : expected;
+        db.exec("update n set V = " + text + " where ID = 1");
+        DbQuery q(&db.connection);
+        q.setSql("select V from n");
+        q.open();
+        EXPECT_EQ(std::bit_cast<uint64_t>(q.fieldByName("V").asFloat()), std::bit_cast<uint64_t>(expected));
     }
 }
 
