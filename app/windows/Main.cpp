@@ -584,7 +584,12 @@ void TMainForm::MenuOpenXMLClick()
         return;
     dropDeclinedChanges();
     deleteList();
-    m_strFileName = m_pLoadXML->EditFolder->text().toStdString() + g_XMLImportFile;
+    // An empty input folder is the current folder, where the import made
+    // the table; the window names it with its folder.
+    std::string folder = m_pLoadXML->EditFolder->text().toStdString();
+    if (folder.empty())
+        folder = QDir::currentPath().toStdString() + "/";
+    m_strFileName = folder + g_XMLImportFile;
     UpdateCaption(m_strFileName);
     ShowOpenedBase();
 }

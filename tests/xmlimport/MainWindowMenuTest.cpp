@@ -172,3 +172,35 @@ TEST_F(ImportMenu, ExchangeSettingsDialogIsKeptAndSavesTheFile)
     EXPECT_TRUE(form->MenuXMLOption->isEnabled());
     EXPECT_TRUE(form->MenuOpenXML->isEnabled());
 }
+
+// An empty input folder is the current folder: the import builds its
+// database there and the window opens that database, in which the
+// operator can go on saving questionnaires.
+TEST_F(ImportMenu, AnEmptyInputFolderOpensTheDatabaseOfTheCurrentFolder)
+{
+    xmlimport_test::writeFile(path("velmar.exe.con"), xmlimport_test::settingsFile(""));
+    Visit v;
+    v.surname = "Петров";
+    v.npol = "1";
+    xmlimport_test::writeFile(path("Петров.xml"), xmlimport_test::visitFile(v));
+
+    TFormLoadXML* dialog = runWith<TFormLoadXML>(form->MenuOpenXML, [](TFormLoadXML* d) {
+        EXPECT_EQ(d->EditFolder->text(), QString());
+        EXPECT_EQ(d->ListBoxXMLFile->count(), 1);
+        d->ButtonProcess->click();
+    });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(form->m_strFileName, path("anketa.dbf"));
+    EXPECT_TRUE(std::filesystem::exists(path("anketa.dbf")));
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->itemCount(), 1);
+    EXPECT_EQ(row(0)[2], "Петров Иван Иванович");
+
+    mainwin_test::Typed t;
+    t.num = "2";
+    enterAndSave(t);
+    form->LVTB_AnketySelectClick();
+    EXPECT_EQ(list()->itemCount(), 2);
+    for (const auto& b : boxes.boxes())
+        ADD_FAILURE() << b.text;
+}
