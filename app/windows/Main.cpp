@@ -46,6 +46,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Errors.h"
 #include "platform/dbase/Database.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/FileDialog.h"
@@ -762,7 +763,21 @@ void TMainForm::LVTB_DelClick()
         return;
     if (plat::messageBox(this, MsgDeleteAnkety, g_AppTitle, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
         return;
-    m_pBase->Delete(id);
+    try {
+        m_pBase->Delete(id);
+    } catch (const plat::Error& e) {
+        // The operator learns what happened and what to do, the detail
+        // goes to the log; the list shows the table as it is.
+        const std::string why = e.operatorText().empty() ? std::string() : "\n\n" + e.operatorText();
+        plat::writeErrorLog("Ошибка при удалении анкеты", e.what());
+        StatusPanel0->setText(QString::fromUtf8(MsgWriteError));
+        plat::messageBox(this,
+                         "Анкету не удалось удалить." + why
+                             + "\n\nПроверьте, что на диске есть свободное место и что у вас есть право записи в папку "
+                               "базы данных, затем повторите удаление. Если ошибка повторится, сообщите администратору; "
+                               "подробности записаны в файл Error.log.",
+                         g_AppTitle, plat::MB_OK | plat::MB_ICONERROR);
+    }
     m_pAnketySelect->RefreshList();
 }
 

@@ -1,7 +1,9 @@
 // The commands on databases and questionnaires: create, open, close,
 // new, edit, save, delete, back to the list, and the question asked
 // before unsaved changes are dropped.
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QLabel>
@@ -409,6 +411,59 @@ TEST_F(EditingCommands, DeleteWithoutSelectionAsksNothing)
     form->LVTB_DelClick();
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(rowsIn("a"), 1);
+}
+
+// A delete the disk refuses (here: no room for the journal of the change,
+// as on a full disk) tells the operator what happened and what to do,
+// keeps the technical detail for Error.log and leaves the questionnaire
+// listed.
+TEST_F(EditingCommands, ADeleteTheDiskRefusesSaysWhatHappenedAndWhatToDo)
+{
+    createDatabase("a.dbf");
+    for (const char* name : {"Первый", "Второй"}) {
+        Typed t;
+        t.fio = name;
+        enterAndSave(t);
+    }
+    form->LVTB_AnketySelectClick();
+    list()->selectRow(1);
+    boxes.clear();
+    boxes.answer(plat::IDYES);
+    {
+        // Files may grow to 2 KB: the log fits, a journal of a row does not.
+        struct FileSizeLimit {
+            rlimit old {};
+            void (*oldHandler)(int);
+            FileSizeLimit() : oldHandler(std::signal(SIGXFSZ, SIG_IGN))
+            {
+                ::getrlimit(RLIMIT_FSIZE, &old);
+                rlimit small = old;
+                small.rlim_cur = 2048;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+            ~FileSizeLimit()
+            {
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, oldHandler);
+            }
+        } limit;
+        form->LVTB_DelClick();
+    }
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    const auto& box = boxes.boxes()[1];
+    EXPECT_EQ(box.caption, "Сонарис");
+    EXPECT_EQ(box.flags, plat::MB_OK | plat::MB_ICONERROR);
+    EXPECT_EQ(box.text.rfind("Анкету не удалось удалить.", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("свободное место"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("внутренней ошибки"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("journal"), std::string::npos) << box.text;
+    EXPECT_EQ(form->StatusPanel0->text(), QStringLiteral("Ошибка записи в базу!"));
+    EXPECT_EQ(rowsIn("a"), 2);
+    ASSERT_EQ(list()->itemCount(), 2);
+    EXPECT_EQ(row(1)[2], "Второй");
+    QFile log(QString::fromStdString(path("Error.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("journal"));
 }
 
 TEST_F(EditingCommands, DeleteAsksAndTheListClosesUpItsNumbersKeepingTheIdentifiers)
