@@ -137,6 +137,25 @@ const QColor kBarColors[] = {
     QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf), QColor(0x39, 0x3b, 0x79), QColor(0x63, 0x79, 0x39),
 };
 
+// The fill of bar x: the colours in turn, then the same colours crossed by
+// diagonal lines, then by horizontal ones, and so on, so that bars of the
+// same colour differ in their hatching (also in black and white, where the
+// colours are shades of grey). Every bar is outlined, so that a pale one
+// stands out from the paper.
+QBrush barBrush(int x)
+{
+    static const Qt::BrushStyle kHatches[] = {Qt::SolidPattern, Qt::BDiagPattern, Qt::HorPattern,
+                                              Qt::FDiagPattern, Qt::VerPattern, Qt::DiagCrossPattern,
+                                              Qt::CrossPattern};
+    const size_t colours = std::size(kBarColors);
+    const size_t n = size_t(std::max(x, 1) - 1);
+    return QBrush(kBarColors[n % colours], kHatches[n / colours % std::size(kHatches)]);
+}
+
+// The dynamic property of a bar set that keeps the row's title; the set's
+// label is the legend's text, the bar's number before the title.
+const char* const kTitleProperty = "SNTitle";
+
 // A step for the axis labels of 1, 2 or 5 times a power of ten, no less
 // than 1, giving at most ten steps over the range.
 double labelStep(double range)
@@ -206,14 +225,19 @@ void TAnalysForm::QRReportAddReports(QObject*)
 
 void SNAddBar(QStackedBarSeries* series, int x, double y, const QString& label)
 {
-    // Each bar is a set of its own (its colour, its legend entry) that is
-    // 0 at every X before its own.
-    auto* set = new QBarSet(label);
+    // Each bar is a set of its own (its fill, its legend entry) that is 0
+    // at every X before its own. The legend names the bar by the number
+    // under it on the bottom axis, so that each bar is found on paper
+    // whatever the colours print as.
+    auto* set = new QBarSet(QStringLiteral("%1 — %2").arg(x).arg(label));
+    set->setProperty(kTitleProperty, label);
     for (int i = 1; i < x; ++i)
         set->append(0);
     set->append(y);
-    set->setPen(Qt::NoPen);
-    set->setColor(kBarColors[(x - 1) % std::size(kBarColors)]);
+    QPen outline(Qt::black);
+    outline.setWidthF(1);
+    set->setPen(outline);
+    set->setBrush(barBrush(x));
     series->append(set);
     if (QBarCategoryAxis* axis = categoryAxis(series)) {
         const QString category = QString::number(x);
@@ -227,7 +251,8 @@ std::vector<SNBar> SNBars(const QAbstractBarSeries* series)
     std::vector<SNBar> bars;
     for (const QBarSet* set : series->barSets())
         if (set->count() > 0)
-            bars.push_back(SNBar{static_cast<int>(set->count()), set->at(set->count() - 1), set->label()});
+            bars.push_back(SNBar{static_cast<int>(set->count()), set->at(set->count() - 1),
+                                 set->property(kTitleProperty).toString()});
     std::sort(bars.begin(), bars.end(), [](const SNBar& a, const SNBar& b) { return a.x < b.x; });
     return bars;
 }

@@ -66,10 +66,12 @@ struct SNBar {
     friend bool operator==(const SNBar&, const SNBar&) = default;
 };
 
-// Adds a bar at X (1, 2, ... in ascending order) with its own label and
-// the chart's next colour; the bottom axis is labelled with the X values.
+// Adds a bar at X (1, 2, ... in ascending order) with its own fill (the
+// chart's colours in turn, hatched differently once they come round
+// again) and its legend entry "X — label"; the bottom axis is labelled
+// with the X values.
 void SNAddBar(QStackedBarSeries* series, int x, double y, const QString& label);
-// The bars of a series in X order.
+// The bars of a series in X order, each with its row's title as label.
 std::vector<SNBar> SNBars(const QAbstractBarSeries* series);
 // Sets the chart's left axis to -m ... m, m the larger magnitude of the
 // series' smallest and largest Y value (0 without bars), so that the zero

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBarCategoryAxis>
+#include <QBarSet>
 #include <QChart>
 #include <QStackedBarSeries>
 #include <QValueAxis>
@@ -118,6 +119,45 @@ TEST_F(AnalysisForm, EachChartHoldsOneBarPerRowOfItsWorkTable)
     EXPECT_EQ(groups[1].label, "Молоко, кефир, творог");
     EXPECT_EQ(groups[2], (SNBar{3, -64, "Мясо"}));
     EXPECT_EQ(groups[3].label, "Рыба");
+}
+
+TEST_F(AnalysisForm, EveryBarIsToldApartByItsNumberInTheLegendAndByItsFill)
+{
+    // The delivered analysis charts more bars than there are colours: each
+    // bar has a fill of its own, and the legend names it by the number
+    // under it, so that it is found on paper in black and white too.
+    copyStagedTables();
+    fillKnownQuestionnaire(ankety);
+    analys.loadAnkety(&ankety);
+    TSNBrandel().Generate(&ankety);
+    const std::vector<Row> nutrients = folder.rows("AnlsRpt");
+    ASSERT_GE(nutrients.size(), 20u);
+
+    std::unique_ptr<TAnalysForm> form = analys.LoadForm();
+    for (QStackedBarSeries* series : {form->Series1, form->BarSeries1}) {
+        const QList<QBarSet*> sets = series->barSets();
+        for (qsizetype i = 0; i < sets.size(); ++i)
+            for (qsizetype j = i + 1; j < sets.size(); ++j) {
+                const QBrush a = sets[i]->brush(), b = sets[j]->brush();
+                EXPECT_FALSE(a.color() == b.color() && a.style() == b.style())
+                    << sets[i]->label().toStdString() << " and " << sets[j]->label().toStdString();
+            }
+        for (const QBarSet* set : sets)
+            EXPECT_NE(set->pen().style(), Qt::NoPen) << set->label().toStdString();
+    }
+
+    ReportPdfFolder out;
+    SNShowAnalysReport(form.get(), false);
+    const std::vector<std::string> files = out.files();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<std::string> pages = pdfPages(files[0]);
+    ASSERT_EQ(pages.size(), 4u);
+    // The legend beside the nutrient chart: every row's number and title.
+    const std::string chartPage = testsupport::collapseBlanks(pages[1]);
+    for (const Row& row : nutrients) {
+        const std::string entry = row.at("R_INDEX") + " — " + row.at("R_TITLE");
+        EXPECT_EQ(countOf(chartPage, entry), 1) << entry << "\n" << chartPage;
+    }
 }
 
 TEST_F(AnalysisForm, EachChartsRangeIsSymmetricAboutZeroFromItsOwnBars)
