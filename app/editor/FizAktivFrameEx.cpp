@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/Tag.h"
 
 namespace {
@@ -578,6 +579,9 @@ void TFizAktiv::ShowRemain(plat::TDateTime remain)
 void TFizAktiv::ShowPage(int page)
 {
     PageControl1->setCurrentIndex(page);
+    // The page shown takes the focus on its first picker, before Next may
+    // be disabled under the focus.
+    plat::focusFirstControl(PageControl1->currentWidget());
 }
 
 void TFizAktiv::Button5Click()

@@ -283,6 +283,8 @@ TFoodPage::TFoodPage(ISNAnkety& ankety, QWidget* parent) : QFrame(parent), m_Ank
     connect(MyEdit, &TPortionEdit::KeyPress, this, [this](int key) { MyEditKeyPress(key); });
     connect(TabControl1, &TTabControl::currentChanged, this, [this] { TabControl1Change(); });
     connect(FreqButtons, &QButtonGroup::idClicked, this, [this] { FreqRadioGroupClick(); });
+    connect(FreqButtons, &QButtonGroup::buttonToggled, this, [this] { KeepTabStopOnCheckedItem(); });
+    KeepTabStopOnCheckedItem();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool inGroup = now && FreqRadioGroup->isAncestorOf(now);
         if (inGroup && !m_bFreqFocused)
@@ -479,6 +481,16 @@ void TFoodPage::FocusFreqGroup()
     if (!button)
         button = FreqButtons->button(0);
     button->setFocus(Qt::OtherFocusReason);
+}
+
+void TFoodPage::KeepTabStopOnCheckedItem()
+{
+    const QAbstractButton* stop = FreqButtons->checkedButton();
+    if (!stop)
+        stop = FreqButtons->button(0);
+    // The other items still take the focus from a click or an arrow key.
+    for (QAbstractButton* button : FreqButtons->buttons())
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 // ---- Portion ----

@@ -178,6 +178,11 @@ private:
     void ShowPortionEdit();
     void HidePortionEdit();
     void FocusFreqGroup();
+    // Tab reaches the frequency group on its checked item (the first one
+    // when none is checked) and leaves it from there, as it does a radio
+    // group of Windows: entering the group never lands on, and so never
+    // offers Space, another class than the food's.
+    void KeepTabStopOnCheckedItem();
     // An arrow key on an item of the frequency group chooses the item
     // before or after it as a click does; false for other keys.
     bool ChooseFrequencyByKey(QAbstractButton* from, int key);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,6 +51,7 @@
 #include "platform/dbase/Database.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Tag.h"
 
@@ -278,6 +280,10 @@ void TMainForm::createToolBar()
         b->setFixedSize(29, 28);
         b->setAutoRaise(true);
         b->setToolTip(QString::fromUtf8(hint));
+        // As on Windows, a tool-bar button never takes the keyboard focus:
+        // its commands are in the menus, and a focus left there by a page
+        // that changed would let Space start another command.
+        b->setFocusPolicy(Qt::NoFocus);
         ListViewToolBar->addWidget(b);
         return b;
     };
@@ -503,6 +509,7 @@ void TMainForm::ShowList()
     m_bEditMode = false;
     PageControl1->hide();
     m_pAnketySelect->show();
+    plat::focusFirstControl(m_pAnketySelect);
     m_pAnketySelect->RefreshList();
 }
 
@@ -517,6 +524,7 @@ void TMainForm::ShowEditor()
     FizAktivFrame->PageControl1->setCurrentIndex(0);
     if (m_pAnketySelect)
         m_pAnketySelect->hide();
+    plat::focusFirstControl(TabSheet5);
     m_bEditMode = true;
     setSaved();
 }
@@ -903,7 +911,16 @@ void TMainForm::EnterPress(QObject* sender, int key)
 void TMainForm::CommonFramebtnNextClick()
 {
     if (ApplyPersonalData() && ApplyAntropometry())
-        PageControl1->setCurrentIndex(PageControl1->currentIndex() + 1);
+        showNextPage();
+}
+
+void TMainForm::showNextPage()
+{
+    PageControl1->setCurrentIndex(PageControl1->currentIndex() + 1);
+    // The page shown takes the focus on its first control; on the food
+    // page that is the frequency of the current food.
+    plat::focusFirstControl(PageControl1->currentWidget() == TabSheet4 ? static_cast<QWidget*>(FoodPage->FreqRadioGroup)
+                                                                        : PageControl1->currentWidget());
 }
 
 bool TMainForm::ApplyPersonalData()
@@ -949,7 +966,7 @@ void TMainForm::Frame21btnNextClick()
     ApplyPhisicActivity();
     FizAktivFrame->Button5Click();
     if (FizAktivFrame->m_bFinished) {
-        PageControl1->setCurrentIndex(PageControl1->currentIndex() + 1);
+        showNextPage();
         FizAktivFrame->m_bFinished = false;
     }
 }

@@ -219,6 +219,8 @@ private:
     void createClientArea();
     void setModified();
     void setSaved();
+    // Shows the next page of the editor with the focus on its first control.
+    void showNextPage();
     void dropDeclinedChanges();
     // A portion being typed on the food page reaches the questionnaire (and
     // marks it modified) before a command saves it, reports on it or

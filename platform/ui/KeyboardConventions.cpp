@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -63,29 +65,64 @@ QMenuBar* menuBarOf(QWidget* window)
     return window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// Drops down the first menu of the window's menu bar; false when the
+// The menu bar of the window, when it can be used from the keyboard.
+QMenuBar* usableMenuBar(QWidget* window)
+{
+    QMenuBar* bar = window ? menuBarOf(window) : nullptr;
+    return bar && bar->isVisible() && bar->isEnabled() ? bar : nullptr;
+}
+
+QAction* firstItem(const QWidget* menu)
+{
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+            return action;
+    return nullptr;
+}
+
+// Drops down the first menu of the window's menu bar with its first item
+// highlighted, as the arrow keys open the other menus; false when the
 // window has no usable menu bar.
 bool openMenuBar(QWidget* window)
 {
-    QMenuBar* bar = window ? menuBarOf(window) : nullptr;
-    if (!bar || !bar->isVisible() || !bar->isEnabled())
+    QMenuBar* bar = usableMenuBar(window);
+    QAction* first = bar ? firstItem(bar) : nullptr;
+    if (!first)
         return false;
-    for (QAction* action : bar->actions()) {
-        if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
-            bar->setActiveAction(action);
-            return true;
-        }
+    bar->setActiveAction(first);
+    if (QMenu* menu = first->menu(); menu && menu->isVisible())
+        if (QAction* item = firstItem(menu))
+            menu->setActiveAction(item);
+    return true;
+}
+
+// Alt pressed and released alone while the menus are open: they are left
+// and the focus goes back where it was.
+void leaveMenuBar(QMenuBar* bar)
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    if (bar->activeAction()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &escape);
     }
-    return false;
+    if (bar->activeAction())
+        bar->setActiveAction(nullptr);
+}
+
+// The context menu of the focused widget, asked for from the keyboard, at
+// the widget's text cursor or current item, as the Menu key asks for it.
+void requestContextMenu(QWidget* widget, Qt::KeyboardModifiers modifiers)
+{
+    const QPoint pos = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, pos, widget->mapToGlobal(pos), modifiers);
+    QCoreApplication::sendEvent(widget, &event);
 }
 
 class KeyboardConventions : public QObject {
 public:
     explicit KeyboardConventions(QApplication& app) : QObject(&app)
     {
-        // The style may already let Alt reach the menu bar; it is then left
-        // to it, so that the key is not handled twice.
-        m_handleAlt = !app.style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation);
         // The focus change is announced after the edit has handled its
         // FocusIn event (which places the cursor of a masked edit), so the
         // selection made here stays.
@@ -94,6 +131,12 @@ public:
                 if (QLineEdit* edit = editOf(now))
                     edit->selectAll();
             m_entered = nullptr;
+            // Shift+Tab into a picker selects its first field, as Tab does,
+            // so typed hours never go into the minutes.
+            if (now && now == m_pickerBacktabbed)
+                if (auto* picker = qobject_cast<QDateTimeEdit*>(now); picker && picker->sectionCount() > 0)
+                    picker->setSelectedSection(picker->sectionAt(0));
+            m_pickerBacktabbed = nullptr;
         });
     }
 
@@ -108,6 +151,8 @@ protected:
                 auto* widget = static_cast<QWidget*>(watched);
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
                 m_entered = editOf(widget) && entersFromKeyboardOrProgram(widget, reason) ? widget : nullptr;
+                m_pickerBacktabbed =
+                    qobject_cast<QDateTimeEdit*>(widget) && reason == Qt::BacktabFocusReason ? widget : nullptr;
                 // The window itself takes the focus first when it is
                 // activated; only a control of it counts as entered.
                 if (QWidget* window = widget->window(); window != widget && !window->property(FocusEntered).toBool())
@@ -121,11 +166,33 @@ protected:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Alt) {
-                if (!key->isAutoRepeat())
+                if (!key->isAutoRepeat()) {
                     m_altAlone = key->modifiers() == Qt::AltModifier || key->modifiers() == Qt::NoModifier;
+                    auto* widget = qobject_cast<QWidget*>(watched);
+                    QMenuBar* bar = widget ? usableMenuBar(widget->window()) : nullptr;
+                    m_altBarWasActive = bar && bar->activeAction();
+                }
                 break;
             }
             m_altAlone = false;
+            // A date or time picker moves between its fields on Tab; here
+            // Tab leaves it, as it leaves every other control: the key
+            // reaches the picker as if it were in its last (Shift+Tab: its
+            // first) field.
+            if (auto* picker = qobject_cast<QDateTimeEdit*>(watched);
+                picker && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+                if (picker->sectionCount() > 0)
+                    picker->setCurrentSectionIndex(back ? 0 : picker->sectionCount() - 1);
+                break;
+            }
+            if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+                if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->hasFocus()) {
+                    requestContextMenu(widget, key->modifiers());
+                    return true;
+                }
+            }
             if (auto* button = qobject_cast<QPushButton*>(watched); button && isEnterKey(key)) {
                 if (button->isEnabled() && !key->isAutoRepeat())
                     button->click();
@@ -140,11 +207,29 @@ protected:
         }
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Alt && m_altAlone && m_handleAlt) {
+            if (key->key() == Qt::Key_Alt && m_altAlone) {
                 m_altAlone = false;
                 auto* widget = qobject_cast<QWidget*>(watched);
-                if (widget && openMenuBar(widget->window()))
-                    return true;
+                // Alt alone opens the menus as F10 does, or leaves them.
+                // The menu bar's own handling of the key (where the style
+                // has it and the press carries the Alt modifier, which not
+                // every X server sends) may come before or after this
+                // filter; what it left is looked at once the event has been
+                // delivered.
+                if (QMenuBar* found = widget ? usableMenuBar(widget->window()) : nullptr) {
+                    const bool highlight = !m_altBarWasActive;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [bar = QPointer<QMenuBar>(found), highlight] {
+                            if (!bar || !bar->isVisible() || (bar->activeAction() != nullptr) == highlight)
+                                return;
+                            if (highlight)
+                                openMenuBar(bar->window());
+                            else
+                                leaveMenuBar(bar);
+                        },
+                        Qt::QueuedConnection);
+                }
             }
             break;
         }
@@ -166,11 +251,26 @@ protected:
 
 private:
     QPointer<QWidget> m_entered;
+    QPointer<QWidget> m_pickerBacktabbed;
     bool m_altAlone = false;
-    bool m_handleAlt = true;
+    bool m_altBarWasActive = false;
 };
 
 } // namespace
+
+bool focusFirstControl(QWidget* container)
+{
+    if (!container || !container->isVisible())
+        return false;
+    for (QWidget* w = container->nextInFocusChain(); w && w != container; w = w->nextInFocusChain()) {
+        if (!container->isAncestorOf(w) || w->focusProxy() || !(w->focusPolicy() & Qt::TabFocus) ||
+            !w->isEnabled() || !w->isVisibleTo(container))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
 
 void installKeyboardConventions(QApplication& app)
 {
