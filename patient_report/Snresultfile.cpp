@@ -144,11 +144,15 @@ void TSNResultFile::Save(ISNPersonalData* personal)
 {
     std::string visitGuid = personal->getGD();
     // The visit GUID comes from an imported file: it names a file inside
-    // the output folder and nothing else, and no control character goes
-    // into a file name.
-    const bool unfit = std::any_of(visitGuid.begin(), visitGuid.end(), [](char c) {
+    // the output folder and nothing else, and no control character (C0,
+    // DEL or C1, U+0080 to U+009F) goes into a file name.
+    bool unfit = std::any_of(visitGuid.begin(), visitGuid.end(), [](char c) {
         return c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     });
+    for (size_t i = 0; i + 1 < visitGuid.size(); ++i)
+        if (static_cast<unsigned char>(visitGuid[i]) == 0xC2 && static_cast<unsigned char>(visitGuid[i + 1]) >= 0x80
+            && static_cast<unsigned char>(visitGuid[i + 1]) <= 0x9F)
+            unfit = true;
     if (unfit)
         throw plat::Error("Файл результата для внешней системы не записан: идентификатор визита «" + printable(visitGuid)
                               + "» содержит «/» или управляющий символ и не может быть частью имени файла. Проверьте "

@@ -214,7 +214,8 @@ std::string encodeWithReferences(std::string_view utf8, Encoding kind, const std
                 out += utf8[start];
                 continue;
             }
-            const std::string one = utf8ToCp1251(utf8.substr(start, pos - start));
+            // U+0098 would be the byte the code page leaves undefined.
+            const std::string one = cp == 0x98 ? std::string("?") : utf8ToCp1251(utf8.substr(start, pos - start));
             out += one == "?" ? characterReference(cp) : one;
         }
         return out;
@@ -629,8 +630,13 @@ void XmlDocument::load(const std::string& path)
             text = std::string(body);
             break;
         case Encoding::Cp1251:
-            // Every byte of the code page has a character: the text is
+            // Every byte but 0x98, which the code page leaves undefined
+            // (conforming readers refuse it), has a character: the text is
             // UTF-8 by construction.
+            if (const size_t bad = body.find('\x98'); bad != std::string_view::npos) {
+                error = "byte " + std::to_string(bad) + " is not a character of the encoding '" + name + "'";
+                break;
+            }
             text = cp1251ToUtf8(body);
             decoded = true;
             break;

@@ -237,7 +237,8 @@ TEST_F(ResultFile, AVisitIdentifierCannotLeadOutOfTheOutputFolder)
 
 TEST_F(ResultFile, AVisitIdentifierWithAControlCharacterIsRefused)
 {
-    const std::string guids[] = {"AB\nC", "AB\tC", "AB\x7F", "AB\x01", std::string("AB\0C", 4)};
+    const std::string guids[] = {"AB\nC", "AB\tC", "AB\x7F", "AB\x01", std::string("AB\0C", 4),
+                                 "AB\u0085C", "AB\u0098", "\u0080AB", "AB\u009F"};  // C1 controls too
     for (size_t i = 0; i < std::size(guids); ++i) {
         const std::string& guid = guids[i];
         SCOPED_TRACE(i);

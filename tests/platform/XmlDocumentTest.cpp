@@ -182,6 +182,17 @@ TEST_F(XmlDocumentTest, TextInMemorySavesInTheEncodingItsDeclarationNames)
     EXPECT_EQ(doc.saveToBytes(),
               plat::utf8ToCp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?> <MAIN><TITLE>Ожирение</TITLE></MAIN>"));
 
+    // U+0098 is no character of Windows-1251 (its byte is undefined): it
+    // goes as a character reference and reads back as itself.
+    doc.documentElement().child("TITLE").text().set("А\u0098Б");
+    const std::string bytes = doc.saveToBytes();
+    EXPECT_EQ(bytes.find('\x98'), std::string::npos);
+    EXPECT_NE(bytes.find("\xC0&#152;\xC1"), std::string::npos);
+    write("c1.xml", bytes);
+    XmlDocument back;
+    back.load(path("c1.xml"));
+    EXPECT_EQ(std::string(back.documentElement().child("TITLE").text().get()), "А\u0098Б");
+
     doc.loadFromText("<?xml version='1.0' encoding='KOI8-R'?><a>Пётр</a>");
     EXPECT_EQ(doc.saveToBytes(), "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a>" + Koi8Petr + "</a>");
 }
@@ -203,6 +214,9 @@ TEST_F(XmlDocumentTest, ReadErrorsNameTheFileAndTheCauseAndLeaveTheDocumentEmpty
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such\"?><a/>", "encoding 'x-no-such', which is not supported"},
         {"bytes that are not UTF-8", "<a>\xC8\xE2\xE0\xED</a>", "byte 3 is not UTF-8 text"},
         {"bytes that are not ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>\xC8</a>", "is not a character of the encoding 'US-ASCII'"},
+        // The one byte Windows-1251 leaves undefined, as conforming readers have it.
+        {"byte 0x98 of Windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xC8\x98</a>",
+         "byte 49 is not a character of the encoding 'windows-1251'"},
         {"UTF-16 declared in 8-bit text", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", "declares the encoding 'UTF-16'"},
     };
     for (const Case& c : cases) {

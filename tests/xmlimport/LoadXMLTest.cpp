@@ -459,6 +459,14 @@ TEST_F(LoadXMLDialog, FirstBadFileStopsTheRunAndTheDialogStillClosesWithOk)
          },
          "DOC_HCVisit is missing"},
         {"removed after listing", [](const std::string& p) { std::filesystem::remove(p); }, "does not exist"},
+        {"a byte Windows-1251 leaves undefined",
+         [](const std::string& p) {
+             std::string s = readFile(p);
+             const std::string name = plat::utf8ToCp1251("Второй");
+             s.insert(s.find(name) + 2, "\x98");
+             writeFile(p, s);
+         },
+         "is not a character of the encoding"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
