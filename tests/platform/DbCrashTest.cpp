@@ -2,6 +2,7 @@
 // with every earlier row intact and the statement wholly done or not at
 // all. Children are forked and killed: at each point where a writer
 // leaves the file half changed, and at random moments of a busy writer.
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -170,9 +171,17 @@ bool killedInChild(const std::function<void()>& action)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Where a child running steps was killed: how many steps it had done and
+// whether it was inside the next one (it had said the step started).
+struct Kill {
+    size_t completed = 0;
+    bool inStep = false;
+};
+
 // Runs steps 0, 1, ... in a child process killed at a random moment within
-// the first few milliseconds; returns how many steps it had completed.
-size_t stepsDoneBeforeARandomKill(std::mt19937& random, size_t steps, const std::function<void(size_t)>& step)
+// a few milliseconds after it starts its first step. The child says 'S'
+// before each step and 'D' after it.
+Kill stepsDoneBeforeARandomKill(std::mt19937& random, size_t steps, const std::function<void(size_t)>& step)
 {
     int pipeFd[2];
     if (::pipe(pipeFd) != 0)
@@ -180,26 +189,36 @@ size_t stepsDoneBeforeARandomKill(std::mt19937& random, size_t steps, const std:
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFd[0]);
-        for (size_t i = 0; i < steps; ++i) {
-            step(i);
-            char done = 1;
-            if (::write(pipeFd[1], &done, 1) != 1)
+        auto say = [&](char c) {
+            if (::write(pipeFd[1], &c, 1) != 1)
                 ::_exit(3);
+        };
+        for (size_t i = 0; i < steps; ++i) {
+            say('S');
+            step(i);
+            say('D');
         }
         ::_exit(0);
     }
     ::close(pipeFd[1]);
+    // The moment of the kill counts from the start of the first step, not
+    // from the fork.
+    std::string said(1, '\0');
+    if (::read(pipeFd[0], said.data(), 1) != 1)
+        said.clear();
     ::usleep(useconds_t(200 + random() % 4000));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    size_t completed = 0;
     char buffer[512];
     ssize_t n;
     while ((n = ::read(pipeFd[0], buffer, sizeof buffer)) > 0)
-        completed += size_t(n);
+        said.append(buffer, size_t(n));
     ::close(pipeFd[0]);
-    return completed;
+    Kill kill;
+    kill.completed = size_t(std::count(said.begin(), said.end(), 'D'));
+    kill.inStep = !said.empty() && said.back() == 'S';
+    return kill;
 }
 
 } // namespace
@@ -429,18 +448,21 @@ TEST(DbCrash, AWriterKilledAtRandomMomentsNeverLosesARow)
             ops.push_back(op);
             states.push_back(s);
         }
-        const size_t completed = stepsDoneBeforeARandomKill(random, ops.size(), [&](size_t i) { perform(db, ops[i]); });
+        const Kill kill = stepsDoneBeforeARandomKill(random, ops.size(), [&](size_t i) { perform(db, ops[i]); });
 
         State actual = readState(db);
-        ASSERT_LE(completed, ops.size());
-        bool asBefore = actual == states[completed];
-        bool asAfter = completed < ops.size() && actual == states[completed + 1];
-        ASSERT_TRUE(asBefore || asAfter) << "round " << round << ": " << completed << " statements were done";
-        killedMidway += completed < ops.size();
+        ASSERT_LE(kill.completed, ops.size());
+        // Killed inside a statement: before it or after it; between two:
+        // after the last one done.
+        bool asBefore = actual == states[kill.completed];
+        bool asAfter = kill.inStep && actual == states[kill.completed + 1];
+        ASSERT_TRUE(asBefore || asAfter) << "round " << round << ": " << kill.completed << " statements were done"
+                                         << (kill.inStep ? ", the next one started" : "");
+        killedMidway += kill.inStep;
         state = actual;
     }
-    // The kills did land in the middle of the work.
-    EXPECT_GT(killedMidway, 30);
+    // The kills did land inside statements.
+    EXPECT_GT(killedMidway, 30) << killedMidway;
 }
 
 TEST(DbCrash, AUnitOfStatementsInterruptedAnywhereIsUndoneWhole)
@@ -512,7 +534,7 @@ TEST(DbCrash, AUnitWriterKilledAtRandomMomentsLeavesEachUnitWholeOrNotDone)
             units.push_back(unit);
             states.push_back(s);
         }
-        const size_t completed = stepsDoneBeforeARandomKill(random, units.size(), [&](size_t i) {
+        const Kill kill = stepsDoneBeforeARandomKill(random, units.size(), [&](size_t i) {
             if (units[i].front().kind == Op::Insert)
                 perform(db, units[i].front());
             else
@@ -520,14 +542,16 @@ TEST(DbCrash, AUnitWriterKilledAtRandomMomentsLeavesEachUnitWholeOrNotDone)
         });
 
         State actual = readState(db);
-        ASSERT_LE(completed, units.size());
-        bool asBefore = actual == states[completed];
-        bool asAfter = completed < units.size() && actual == states[completed + 1];
-        ASSERT_TRUE(asBefore || asAfter) << "round " << round << ": " << completed << " units were done";
-        killedMidway += completed < units.size();
+        ASSERT_LE(kill.completed, units.size());
+        bool asBefore = actual == states[kill.completed];
+        bool asAfter = kill.inStep && actual == states[kill.completed + 1];
+        ASSERT_TRUE(asBefore || asAfter) << "round " << round << ": " << kill.completed << " units were done"
+                                         << (kill.inStep ? ", the next one started" : "");
+        killedMidway += kill.inStep;
         state = actual;
     }
-    EXPECT_GT(killedMidway, 20);
+    // The kills did land inside units.
+    EXPECT_GT(killedMidway, 20) << killedMidway;
 }
 
 TEST(DbCrash, AnAppendUnderAHeldTableInterruptedLeavesTheTableAsItWas)

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <poll.h>
 #include <random>
+#include <stdexcept>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,99 @@ using Rows = std::vector<std::vector<std::string>>;
 namespace {
 
 const char* kCreate = "create table t (ID NUMBER, V NUMBER, NAME CHAR(20), D DATE)";
+
+int64_t nowNs()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC, &t); // one clock for every process
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// What shows that a reader in this process really waited for a writer in
+// a child process: the writer says when it holds the table, the reader
+// when it starts reading, and the writer keeps holding the table a while
+// after that and then says until when it held it at least. A read that
+// started before that moment and ended after it waited for the writer.
+class Handover {
+public:
+    Handover()
+    {
+        if (::pipe(m_toReader) != 0 || ::pipe(m_toWriter) != 0)
+            throw std::runtime_error("pipe");
+    }
+
+    // The writer's side, in the child.
+    void writerSide()
+    {
+        closeEnd(m_toReader[0]);
+        closeEnd(m_toWriter[1]);
+    }
+    void holding() { send('H'); }
+    // Waits (five seconds at most) for the reader to start, then holds on
+    // for a while.
+    void holdWhileTheReaderWaits()
+    {
+        pollfd p{m_toWriter[0], POLLIN, 0};
+        char c = 0;
+        if (::poll(&p, 1, 5000) != 1 || ::read(m_toWriter[0], &c, 1) != 1)
+            ::_exit(5);
+        ::usleep(200000);
+        m_heldUntil = nowNs();
+    }
+    void done()
+    {
+        if (::write(m_toReader[1], &m_heldUntil, sizeof m_heldUntil) != ssize_t(sizeof m_heldUntil))
+            ::_exit(6);
+    }
+
+    // The reader's side, in this process.
+    void readerSide()
+    {
+        closeEnd(m_toReader[1]);
+        closeEnd(m_toWriter[0]);
+    }
+    bool writerHolds()
+    {
+        char c = 0;
+        return ::read(m_toReader[0], &c, 1) == 1 && c == 'H';
+    }
+    // The moment the read starts.
+    int64_t startReading()
+    {
+        send('R', m_toWriter[1]);
+        return nowNs();
+    }
+    int64_t heldUntil()
+    {
+        int64_t t = 0;
+        return ::read(m_toReader[0], &t, sizeof t) == ssize_t(sizeof t) ? t : 0;
+    }
+
+    ~Handover()
+    {
+        for (int* fd : {&m_toReader[0], &m_toReader[1], &m_toWriter[0], &m_toWriter[1]})
+            closeEnd(*fd);
+    }
+    Handover(const Handover&) = delete;
+    Handover& operator=(const Handover&) = delete;
+
+private:
+    static void closeEnd(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    void send(char c) { send(c, m_toReader[1]); }
+    static void send(char c, int fd)
+    {
+        if (::write(fd, &c, 1) != 1)
+            ::_exit(4);
+    }
+    int m_toReader[2] {-1, -1};
+    int m_toWriter[2] {-1, -1};
+    int64_t m_heldUntil = 0;
+};
 
 void fillTable(Db& db)
 {
@@ -175,33 +271,37 @@ TEST(DbUnit, AnotherProgramNeverSeesAUnitHalfDone)
 {
     Db db;
     fillTable(db);
-    int toParent[2];
-    ASSERT_EQ(::pipe(toParent), 0);
+    Handover handover;
+    static Handover* inChild = nullptr;
+    inChild = &handover;
     pid_t child = ::fork();
     if (child == 0) {
-        ::close(toParent[0]);
-        static int writeFd = toParent[1];
+        handover.writerSide();
         static int statements = 0;
         plat::dbf::setCrashPointHandler([](const char* point) {
             // After the second statement: let the other program in, wait.
             if (std::string(point) == "unit-statement-done" && ++statements == 2) {
-                char c = 1;
-                if (::write(writeFd, &c, 1) != 1)
-                    ::_exit(4);
-                ::usleep(300000);
+                inChild->holding();
+                inChild->holdWhileTheReaderWaits();
             }
         });
         plat::DbCommand command(&db.connection);
         int n = command.executeAll({"update t set V = 11 where ID = 1", "update t set V = 21 where ID = 2",
                                     "update t set V = 31 where ID = 3"});
+        handover.done();
         ::_exit(n == 3 ? 0 : 1);
     }
-    ::close(toParent[1]);
-    char c = 0;
-    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
-    ::close(toParent[0]);
+    handover.readerSide();
+    ASSERT_TRUE(handover.writerHolds());
     // The child is in the middle of the unit now.
+    const int64_t started = handover.startReading();
     EXPECT_EQ(db.rows("select V from t"), (Rows{{"11"}, {"21"}, {"31"}, {"40"}}));
+    const int64_t ended = nowNs();
+    // The read waited for the unit: it started while the child held the
+    // table and ended after.
+    const int64_t heldUntil = handover.heldUntil();
+    EXPECT_LT(started, heldUntil);
+    EXPECT_GT(ended, heldUntil);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -366,38 +466,41 @@ TEST(DbTableLock, AnotherProgramWaitsForTheHoldAndSeesItWhole)
         command.setCommandText("insert into t values(9, 90, '', '')");
         return command.execute() == 1;
     }));
-    int toParent[2];
-    ASSERT_EQ(::pipe(toParent), 0);
+    Handover handover;
     pid_t child = ::fork();
     if (child == 0) {
-        ::close(toParent[0]);
+        handover.writerSide();
         bool ok = false;
         try {
-            plat::DbTableLock hold(&db.connection, "t");
-            plat::DbQuery q(&db.connection);
-            q.setSql("select max(ID) from t");
-            q.open();
-            int next = q.field(0).asInteger() + 1;
-            q.setSql("select * from t");
-            q.open();
-            q.append();
-            q.fieldByName("ID").setAsInteger(next);
-            q.post();
-            char c = 1;
-            if (::write(toParent[1], &c, 1) != 1)
-                ::_exit(4);
-            ::usleep(300000);
-            ok = db.exec("update t set V = 100 where ID = " + std::to_string(next)) == 1;
+            {
+                plat::DbTableLock hold(&db.connection, "t");
+                plat::DbQuery q(&db.connection);
+                q.setSql("select max(ID) from t");
+                q.open();
+                int next = q.field(0).asInteger() + 1;
+                q.setSql("select * from t");
+                q.open();
+                q.append();
+                q.fieldByName("ID").setAsInteger(next);
+                q.post();
+                handover.holding();
+                handover.holdWhileTheReaderWaits();
+                ok = db.exec("update t set V = 100 where ID = " + std::to_string(next)) == 1;
+            }
+            handover.done();
         } catch (...) {
         }
         ::_exit(ok ? 0 : 1);
     }
-    ::close(toParent[1]);
-    char c = 0;
-    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
-    ::close(toParent[0]);
+    handover.readerSide();
+    ASSERT_TRUE(handover.writerHolds());
     // The child has appended and holds the table: this read waits for it.
+    const int64_t started = handover.startReading();
     EXPECT_EQ(db.rows("select V from t where ID = 10"), (Rows{{"100"}}));
+    const int64_t ended = nowNs();
+    const int64_t heldUntil = handover.heldUntil();
+    EXPECT_LT(started, heldUntil);
+    EXPECT_GT(ended, heldUntil);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
