@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QToolBar>
+#include <QToolButton>
 #include <exception>
 
 #include "platform/core/Errors.h"
@@ -24,7 +27,52 @@ void setUpPage(QPrinter& printer, const QString& title)
     printer.setCreator(QStringLiteral("Сонарис"));
 }
 
+PrintDialogResponder& printDialogResponder()
+{
+    static PrintDialogResponder responder;
+    return responder;
+}
+
+bool askPrinter(QPrinter& printer, QWidget* owner, const QString& title)
+{
+    if (const PrintDialogResponder& responder = printDialogResponder())
+        return responder(printer, owner, title);
+    QPrintDialog dialog(&printer, owner);
+    dialog.setWindowTitle(QStringLiteral("Печать: ") + title);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The preview's tool bar from the keyboard: every button takes the focus
+// from Tab, and its print button (the last one) prints through askPrinter
+// on Ctrl+P as well.
+void makePreviewKeyboardReady(QPrintPreviewDialog& preview, QPrinter& printer, const QString& title)
+{
+    auto* bar = preview.findChild<QToolBar*>();
+    auto* pages = preview.findChild<QPrintPreviewWidget*>();
+    if (!bar || !pages || bar->actions().isEmpty())
+        return;
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
+    QAction* print = bar->actions().constLast();
+    QObject::disconnect(print, &QAction::triggered, &preview, nullptr);
+    QObject::connect(print, &QAction::triggered, &preview, [&preview, &printer, pages, title] {
+        if (!askPrinter(printer, &preview, title))
+            return;
+        pages->print();
+        preview.accept();
+    });
+    print->setShortcut(QKeySequence::Print);
+    print->setShortcutContext(Qt::WindowShortcut);
+    print->setToolTip(print->text() + QStringLiteral(" (") + print->shortcut().toString(QKeySequence::NativeText) +
+                      QLatin1Char(')'));
+}
+
 } // namespace
+
+void setPrintDialogResponder(PrintDialogResponder responder)
+{
+    printDialogResponder() = std::move(responder);
+}
 
 std::string outputReport(ReportAction action, const QString& title, const std::string& name,
                          const ReportRenderer& render)
@@ -58,9 +106,7 @@ std::string outputReport(ReportAction action, const QString& title, const std::s
     setUpPage(printer, title);
     QWidget* owner = QApplication::activeWindow();
     if (action == ReportAction::Print) {
-        QPrintDialog dialog(&printer, owner);
-        dialog.setWindowTitle(QStringLiteral("Печать: ") + title);
-        if (dialog.exec() == QDialog::Accepted) {
+        if (askPrinter(printer, owner, title)) {
             render(printer);
             if (printer.printerState() == QPrinter::Error)
                 throw Error(OperatorText{"Не удалось напечатать отчет \"" + title.toStdString() + "\"."});
@@ -82,6 +128,7 @@ std::string outputReport(ReportAction action, const QString& title, const std::s
             QMetaObject::invokeMethod(&preview, &QDialog::reject, Qt::QueuedConnection);
         }
     });
+    makePreviewKeyboardReady(preview, printer, title);
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
     if (failure)

@@ -10,6 +10,7 @@
 
 class QPrinter;
 class QString;
+class QWidget;
 
 namespace plat {
 
@@ -20,7 +21,19 @@ enum class ReportAction { Preview, Print };
 // whenever the preview needs the pages.
 using ReportRenderer = std::function<void(QPrinter& printer)>;
 
-// Shows, prints or writes the report. title: the preview window's caption
+// Asks where and how to print (the print dialog, owned by owner and
+// captioned with title) and sets the printer up accordingly; false when
+// the user cancels.
+using PrintDialogResponder = std::function<bool(QPrinter& printer, QWidget* owner, const QString& title)>;
+
+// Replaces the print dialog of outputReport (tests answer it without a
+// window); an empty responder brings the real dialog back.
+void setPrintDialogResponder(PrintDialogResponder responder);
+
+// Shows, prints or writes the report. The preview is worked from the
+// keyboard as well: Tab reaches every button of its tool bar (Space or
+// Enter presses it), Ctrl+P prints (through the print dialog, then the
+// preview closes) and Escape closes it. title: the preview window's caption
 // and the document's title; name: the stem of the PDF file. Returns the
 // PDF file written, or "" on screen or printer (also when the user closes
 // the print dialog without printing). An error of render, also one raised

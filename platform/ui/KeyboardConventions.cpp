@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStyle>
 
 namespace plat {
@@ -193,7 +194,9 @@ protected:
                     return true;
                 }
             }
-            if (auto* button = qobject_cast<QPushButton*>(watched); button && isEnterKey(key)) {
+            if (auto* button = qobject_cast<QAbstractButton*>(watched);
+                button && (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) &&
+                isEnterKey(key)) {
                 if (button->isEnabled() && !key->isAutoRepeat())
                     button->click();
                 return true;

@@ -9,7 +9,8 @@
 //   instead of being appended to it. A click places the cursor and selects
 //   nothing; coming back to a window (after a message box, a menu, another
 //   program) leaves the selection alone.
-// - Enter (the main key or the keypad's) on a focused push button presses
+// - Enter (the main key or the keypad's) on a focused push button, or on a
+//   tool button that takes the focus (those of the print preview), presses
 //   it, as Space does.
 // - A click into a date or time picker selects the field under the
 //   pointer, so that typed digits replace it and move on to the next
