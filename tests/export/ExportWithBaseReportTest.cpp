@@ -10,6 +10,7 @@
 #include "ReportRecorder.h"
 #include "TempFolder.h"
 #include "platform/core/Convert.h"
+#include "platform/core/DateTime.h"
 
 using namespace exporttest;
 namespace fs = std::filesystem;
@@ -124,11 +125,16 @@ TEST_F(ExportWithBaseReport, EveryRowIsItsOwnQuestionnaireAndMissingFiguresAreNa
     form->ChemExportMenuClick();
     xlsxtest::Book book = shownBook();
 
-    // The whole questionnaire: its own figures.
+    // The whole questionnaire: its own figures, as numbers and a date.
     EXPECT_EQ(valueOf(book, "FIO", 0), "Петрова Анна Сергеевна");
+    EXPECT_EQ(book.cell(cellOf(book, "FIO", 0)).type, "inlineStr");
     EXPECT_EQ(valueOf(book, "SEX", 0), "Ж");
-    EXPECT_NE(valueOf(book, "CALORIES", 0), "");
-    EXPECT_NE(valueOf(book, "CALORIES", 0), "0");
+    EXPECT_EQ(valueOf(book, "WEIGHT", 0), "72.5");
+    EXPECT_EQ(valueOf(book, "BIRTHDATE", 0), std::to_string(int(plat::encodeDate(1970, 5, 31))));
+    EXPECT_EQ(book.numberFormat(cellOf(book, "BIRTHDATE", 0)), "dd\\.mm\\.yyyy");
+    for (const char* figure : {"WEIGHT", "BIRTHDATE", "EnergPotrWorkDown", "CALORIES", "PROTEIN", "ETHANOL"})
+        EXPECT_EQ(book.cell(cellOf(book, figure, 0)).type, "n") << figure;
+    EXPECT_GT(std::stod(valueOf(book, "CALORIES", 0)), 0);
 
     // No name and no sex of the questionnaire before it.
     EXPECT_EQ(valueOf(book, "NUMBER", 1), "102");
