@@ -101,8 +101,12 @@ bool openMenuBar(QWidget* window)
 // and the focus goes back where it was.
 void leaveMenuBar(QMenuBar* bar)
 {
-    while (QWidget* popup = QApplication::activePopupWidget())
+    // Each close ends one level of open menus; a popup that stays is left.
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
         popup->close();
+        if (QApplication::activePopupWidget() == popup)
+            break;
+    }
     if (bar->activeAction()) {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(bar, &escape);
