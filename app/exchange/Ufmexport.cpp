@@ -201,7 +201,7 @@ std::string TExportForm::MissingFiguresText(const std::vector<MissingFigures>& m
         text += "\nстрока " + std::to_string(m.row) + ": " + (m.name.empty() ? "анкета без фамилии" : m.name);
         if (m.number != 0)
             text += " (номер " + std::to_string(m.number) + ")";
-        text += " — " + m.why + ".";
+        text += " — " + m.why + (m.why.ends_with('.') ? "" : ".");
     }
     if (missing.size() > shown)
         text += "\n... и еще " + std::to_string(missing.size() - shown) + " (всего " + std::to_string(missing.size())

@@ -158,4 +158,6 @@ TEST_F(ExportWithBaseReport, EveryRowIsItsOwnQuestionnaireAndMissingFiguresAreNa
     EXPECT_NE(text.find("103"), std::string::npos) << text;
     EXPECT_EQ(text.find("Петрова"), std::string::npos) << text;
     EXPECT_EQ(text.find("Error"), std::string::npos) << text;
+    EXPECT_NE(text.find("проверьте порции"), std::string::npos) << text;
+    EXPECT_EQ(text.find(".."), std::string::npos) << text;
 }
