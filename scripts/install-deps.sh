@@ -13,6 +13,9 @@ PACKAGES=(
   libxlsxwriter-dev libxml2-utils
   fonts-liberation fonts-dejavu
   poppler-utils
+  # Tests of refusals under other C library locales compile those locales
+  # from their sources with localedef.
+  locales
   gdal-bin
   xvfb
 )
