@@ -1,6 +1,7 @@
 #include "SNExchangeSettings.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/OperatorStore.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ pugi::xml_node rootOf(const plat::XmlDocument& document)
 void LoadExchangeSettings(plat::XmlDocument& document)
 {
     try {
-        document.load(g_ExchangeSettingsFile);
+        document.load(plat::pathToRead(g_ExchangeSettingsFile, plat::StoreKind::Config));
     } catch (const plat::XmlError& e) {
         throw plat::XmlError("Настройки обмена не загружены. " + e.operatorText(), e.what());
     }
@@ -52,8 +53,8 @@ void SaveExchangeSettings(const plat::XmlDocument& document)
 {
     rootOf(document);
     try {
-        document.save(g_ExchangeSettingsFile);
-    } catch (const plat::XmlError& e) {
+        document.save(plat::pathToWrite(g_ExchangeSettingsFile, plat::StoreKind::Config));
+    } catch (const plat::Error& e) {
         throw plat::XmlError("Настройки обмена не сохранены. " + e.operatorText(), e.what());
     }
 }

@@ -9,7 +9,9 @@
 //   sysguid  identifier of this installation in the external system
 //
 // The file is always named relatively, so every access looks in the
-// current folder of the process at that moment. Folder values are used as
+// current folder of the process at that moment; in the installation's
+// folder the operator's own copy is read where one exists and a save
+// writes only that copy (platform/core/OperatorStore.h). Folder values are used as
 // prefixes by plain concatenation and end in "/". Nothing else in the file
 // is read; a save writes the whole document back, so other content stays.
 // No part of the system creates the file; it comes with the installation.

@@ -1,5 +1,6 @@
 #include "SNModule.h"
 
+#include "platform/core/OperatorStore.h"
 #include "platform/dbase/Database.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
@@ -20,11 +21,17 @@ std::string SNModuleFolder()
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }
 
+std::string SNWorkFolder(const std::string& folder)
+{
+    const std::string work = plat::pathToWrite(folder + "/", plat::StoreKind::Data);
+    return work == folder + "/" ? folder : work.substr(0, work.size() - 1);
+}
+
 void SNOpenModule(const std::string& folder)
 {
     SNCloseModule();
     g_szFolder = folder;
-    g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + g_szFolder
+    g_pConnection = new plat::DbConnection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + SNWorkFolder(g_szFolder)
                                            + ";Extended Properties=dBASE 5.0");
     g_pConnection->open();
 }

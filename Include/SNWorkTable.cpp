@@ -5,7 +5,7 @@
 
 void SNDropWorkTable(const std::string& folder, const std::string& fileName, const std::string& tableName)
 {
-    if (plat::findTableFile(folder, fileName).empty())
+    if (plat::findTableFile(SNWorkFolder(folder), fileName).empty())
         return;
     plat::DbCommand drop(g_pConnection);
     drop.setCommandText("DROP TABLE " + tableName);

@@ -1,7 +1,7 @@
 #pragma once
 // The plug-ins' work tables (REPORT, CHEMRPT, BRFREQ, ANLSRPT, ANLSRPTG):
-// dropped when their file is in the plug-in folder, created anew on the
-// plug-in's connection g_pConnection.
+// dropped when their file is in the plug-in's work folder (SNWorkFolder),
+// created anew there on the plug-in's connection g_pConnection.
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -11,7 +11,8 @@ class DbQuery;
 }
 
 // Runs "DROP TABLE <tableName>" as a command when the file fileName
-// (letter case aside) is in the folder; a missing file is skipped.
+// (letter case aside) is in the work folder of the plug-in folder; a
+// missing file is skipped.
 void SNDropWorkTable(const std::string& folder, const std::string& fileName, const std::string& tableName);
 
 // SNDropWorkTable, then the create statement on the query, which the

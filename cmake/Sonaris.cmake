@@ -34,6 +34,12 @@ endfunction()
 
 # One GoogleTest executable per test folder: every .cpp of the folder.
 # Tests run on Qt's offscreen platform, with a registry file of their own.
+# The XDG base folders of a test's operator store, as ENVIRONMENT entries.
+function(sonaris_test_home var name)
+  set(_home ${CMAKE_BINARY_DIR}/tests/${name}.home)
+  set(${var} "XDG_CONFIG_HOME=${_home}/config;XDG_DATA_HOME=${_home}/data;XDG_STATE_HOME=${_home}/state" PARENT_SCOPE)
+endfunction()
+
 function(sonaris_test name dir)
   cmake_parse_arguments(T "QT" "" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
@@ -51,10 +57,13 @@ function(sonaris_test name dir)
   else()
     target_link_libraries(${name} PRIVATE sonaris_testsupport ${T_LIBS})
   endif()
+  # The operator's own folders (platform/core/OperatorStore.h) of every test
+  # lie in the build tree, never in the home of whoever runs the tests.
+  sonaris_test_home(SONARIS_TEST_HOME_${name} ${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONARIS_REGISTRY=${CMAKE_BINARY_DIR}/tests/${name}.reg;SONARIS_STAGE=${SONARIS_STAGE};SONARIS_SOURCE=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONARIS_REGISTRY=${CMAKE_BINARY_DIR}/tests/${name}.reg;${SONARIS_TEST_HOME_${name}};SONARIS_STAGE=${SONARIS_STAGE};SONARIS_SOURCE=${CMAKE_SOURCE_DIR}"
     TIMEOUT 600)
 endfunction()
 

@@ -511,6 +511,6 @@ void TSNAnketyBase::ReportWriteError(const std::string& message, const std::stri
     // The box is shown even when the log cannot be written.
     plat::writeErrorLog(command.empty() ? "Ошибка при записи информации о новой анкете"
                                         : "Ошибка при обновлении информации об анкете",
-                        message, command.empty() ? std::string() : "Команда - " + command + "\r\n");
+                        message, command.empty() ? std::vector<std::string>() : std::vector<std::string>{"Команда - " + command});
     plat::messageBox(m_pOwner.data(), box, g_AppTitle, plat::MB_ICONERROR | plat::MB_OK);
 }

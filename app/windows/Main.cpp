@@ -48,6 +48,7 @@
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
+#include "platform/core/OperatorStore.h"
 #include "platform/dbase/Database.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/FileDialog.h"
@@ -663,7 +664,9 @@ void TMainForm::MenuNewClick()
     for (;;) {
         if (!AskBeforeDroppingChanges())
             return;
-        SaveDialog1->initialDir = g_DatabaseDir;
+        // The installation is read-only to operators: a new database goes
+        // to the operator's own "Database/" folder.
+        SaveDialog1->initialDir = plat::pathToWrite(g_DatabaseDir, plat::StoreKind::Data);
         if (!SaveDialog1->execute(this))
             return;
         fileName = SaveDialog1->fileName;
@@ -699,7 +702,7 @@ void TMainForm::MenuOpenClick()
     for (;;) {
         if (!AskBeforeDroppingChanges())
             return;
-        OpenDialog1->initialDir = m_strAppFolder + g_DatabaseDir;
+        OpenDialog1->initialDir = plat::pathToRead(m_strAppFolder + g_DatabaseDir, plat::StoreKind::Data);
         if (!OpenDialog1->execute(this))
             return;
         if (!existingTableFile(OpenDialog1->fileName).empty())

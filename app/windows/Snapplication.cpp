@@ -2,29 +2,35 @@
 
 #include <filesystem>
 
+#include "platform/core/OperatorStore.h"
 #include "platform/version/VersionResource.h"
 
 namespace {
 const char kSection[] = "AppView";
 }
 
-TSNApplication::TSNApplication(const std::string& iniFile) : m_pIniFile(std::make_unique<plat::IniFile>(iniFile))
+TSNApplication::TSNApplication(const std::string& iniFile) : m_strIniFile(iniFile) {}
+
+plat::IniFile TSNApplication::IniFile() const
 {
+    return plat::IniFile(plat::pathToRead(m_strIniFile, plat::StoreKind::Config));
 }
 
 bool TSNApplication::Load()
 {
-    GoToBigPicture = m_pIniFile->readBool(kSection, "GoToBigPicture", false);
-    ShowHints = m_pIniFile->readBool(kSection, "ShowHints", true);
-    ShowHintPicture = m_pIniFile->readBool(kSection, "ShowHintPicture", false);
+    const plat::IniFile ini = IniFile();
+    GoToBigPicture = ini.readBool(kSection, "GoToBigPicture", false);
+    ShowHints = ini.readBool(kSection, "ShowHints", true);
+    ShowHintPicture = ini.readBool(kSection, "ShowHintPicture", false);
     return true;
 }
 
 bool TSNApplication::Save()
 {
-    m_pIniFile->writeBool(kSection, "GoToBigPicture", GoToBigPicture);
-    m_pIniFile->writeBool(kSection, "ShowHints", ShowHints);
-    m_pIniFile->writeBool(kSection, "ShowHintPicture", ShowHintPicture);
+    plat::IniFile ini(plat::pathToWrite(m_strIniFile, plat::StoreKind::Config));
+    ini.writeBool(kSection, "GoToBigPicture", GoToBigPicture);
+    ini.writeBool(kSection, "ShowHints", ShowHints);
+    ini.writeBool(kSection, "ShowHintPicture", ShowHintPicture);
     return true;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The process-wide view settings kept in the INI file next to the program
-// (the program file's name with the extension ".ini"), section "AppView":
+// (the program file's name with the extension ".ini"), section "AppView",
+// read from the operator's own copy of it where one exists and written
+// only to that copy (platform/core/OperatorStore.h):
 // whether the hint panel shows the weight hint, whether it shows a food's
 // picture instead, and whether choosing a frequency jumps to the food's
 // pictures. Code that depends on a flag reads it directly.
-#include <memory>
 #include <string>
 
 #include "platform/core/IniFile.h"
@@ -24,8 +25,8 @@ public:
     // written. Returns true.
     bool Save();
 
-    plat::IniFile& IniFile() { return *m_pIniFile; }
-    const plat::IniFile& IniFile() const { return *m_pIniFile; }
+    // The file as it is read now: the operator's copy, else the installed file.
+    plat::IniFile IniFile() const;
 
     // Whatever was last loaded or set from the menu; false until the first load.
     bool ShowHints = false;
@@ -33,7 +34,7 @@ public:
     bool GoToBigPicture = false;
 
 private:
-    std::unique_ptr<plat::IniFile> m_pIniFile;
+    std::string m_strIniFile; // the path beside the program
 };
 
 // The program file's path with its extension replaced by ".ini"

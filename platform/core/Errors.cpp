@@ -4,8 +4,9 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Codepage.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/OperatorStore.h"
+#include "platform/core/Utf8Codec.h"
 
 namespace plat {
 
@@ -57,15 +58,66 @@ std::string systemErrorText(int code)
     }
 }
 
-void writeErrorLog(const std::string& headline, const std::string& detail, const std::string& furtherLines)
+std::string escapeLogLine(std::string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t start = pos;
+        char32_t cp = 0;
+        if (!detail::decodeUtf8(text, pos, cp)) {
+            // A byte that is no UTF-8 is shown, not copied: the log stays UTF-8.
+            const auto byte = static_cast<unsigned char>(text[start]);
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+            continue;
+        }
+        switch (cp) {
+        case '\\': out += "\\\\"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\t': out += "\\t"; continue;
+        default: break;
+        }
+        // The other controls, and the characters that end a line for some
+        // readers (NEL, the line and paragraph separators).
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+            char code[8];
+            const bool wide = cp > 0xFF;
+            const int digits = wide ? 4 : 2;
+            for (int i = 0; i < digits; ++i)
+                code[i] = kHex[(cp >> (4 * (digits - 1 - i))) & 15];
+            out += wide ? "\\u" : "\\x";
+            out.append(code, static_cast<size_t>(digits));
+            continue;
+        }
+        out.append(text.substr(start, pos - start));
+    }
+    return out;
+}
+
+std::string errorLogPath()
+{
+    return pathToWrite(kErrorLog, StoreKind::State);
+}
+
+void writeErrorLog(const std::string& headline, const std::string& detail, const std::vector<std::string>& furtherLines)
 {
     std::string log;
-    log += headline + "\r\n";
-    log += "Дата - " + dateTimeToStr(now()) + "\r\n";
-    log += "Описание - " + detail + "\r\n";
-    log += furtherLines;
+    log += escapeLogLine(headline) + "\r\n";
+    log += "Дата - " + escapeLogLine(dateTimeToStr(now())) + "\r\n";
+    log += "Описание - " + escapeLogLine(detail) + "\r\n";
+    for (const std::string& line : furtherLines)
+        log += escapeLogLine(line) + "\r\n";
     const int saved = errno;
-    replaceFile(kErrorLog, utf8ToCp1251(log));
+    try {
+        replaceFile(errorLogPath(), log);
+    } catch (const std::exception&) {
+        // The operator's folder for the log cannot be made: the log is
+        // passed over, as one that cannot be written.
+    }
     errno = saved;
 }
 

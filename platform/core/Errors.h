@@ -6,6 +6,8 @@
 // English text, full paths, codes), which goes to Error.log.
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -57,12 +59,25 @@ std::string unknownErrorText();
 // прав на запись", "нет места на диске", ...).
 std::string systemErrorText(int code);
 
-// Replaces "Error.log" in the current folder with the lines (each ended by
-// CR LF, in the system's 8-bit code page): the headline, "Дата - " and the
-// date and time, "Описание - " and the detail, then the further lines.
-// A log that cannot be written is passed over.
+// Replaces "Error.log" in the current folder (the operator's own copy of
+// it when that folder is the installation's, platform/core/OperatorStore.h)
+// with the lines, each ended by CR LF, in UTF-8 (the system's code page):
+// the headline, "Дата - " and the date and time, "Описание - " and the
+// detail, then the further lines. Each text is one line: its control
+// characters are escaped (escapeLogLine). No link in the log's place is
+// followed. A log that cannot be written is passed over.
 void writeErrorLog(const std::string& headline, const std::string& detail,
-                   const std::string& furtherLines = std::string());
+                   const std::vector<std::string>& furtherLines = {});
+
+// Where writeErrorLog writes: "Error.log" in the current folder, or the
+// operator's copy of it (its folder made).
+std::string errorLogPath();
+
+// The text as one line of the log, valid UTF-8: a backslash is doubled;
+// CR, LF and TAB become \r, \n and \t; the other control characters
+// (C0, DEL, C1) and bytes that are no UTF-8 become \xHH; the line and
+// paragraph separators \u2028 and \u2029.
+std::string escapeLogLine(std::string_view text);
 
 // Logs the error's technical detail with its operator text as headline.
 void logError(const std::exception& error);

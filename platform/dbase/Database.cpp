@@ -23,6 +23,7 @@
 
 #include "platform/core/Convert.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/OperatorStore.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/dbase/IndexCache.h"
 #include "platform/dbase/SqlParser.h"
@@ -100,6 +101,19 @@ std::string requireTable(const std::string& folder, const std::string& table, st
         throw DbFileError("Таблица «" + table + "» не найдена в папке «" + folder + "».",
                           "Table '" + table + "' was not found in the folder '" + folder + "'.");
     return path;
+}
+
+// A table to read: where the connection's folder is an operator's copy of
+// an installed folder (a plug-in's work folder), a table it does not hold
+// is read from the installed folder.
+std::string requireTableToRead(const std::string& folder, const std::string& table, struct stat& found)
+{
+    std::string path = findTable(folder, table, found);
+    if (path.empty()) {
+        if (const std::string installed = installedPathOf(folder, StoreKind::Data); !installed.empty())
+            path = findTable(installed, table, found);
+    }
+    return path.empty() ? requireTable(folder, table, found) : path;
 }
 
 // ---- values ---------------------------------------------------------------
@@ -1444,7 +1458,7 @@ void DbQuery::open()
         file = held->file;
     } else {
         struct stat found {};
-        std::string path = requireTable(folder, st.table, found);
+        std::string path = requireTableToRead(folder, st.table, found);
         file = std::make_shared<TableFile>(path, st.table, false, &found);
     }
 

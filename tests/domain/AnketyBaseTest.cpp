@@ -17,7 +17,6 @@
 #include "Snanketybase.h"
 #include "TempFolder.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Codepage.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/dbase/Database.h"
@@ -93,7 +92,7 @@ protected:
     std::vector<std::string> errorLog()
     {
         std::ifstream in(m_folder.file("Error.log"), std::ios::binary);
-        std::string text = plat::cp1251ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
+        std::string text(std::istreambuf_iterator<char>(in), {});
         std::vector<std::string> lines;
         size_t pos = 0;
         while (pos < text.size()) {

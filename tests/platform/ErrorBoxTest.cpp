@@ -9,7 +9,6 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "TempFolder.h"
-#include "platform/core/Codepage.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/ErrorBox.h"
 #include "platform/ui/MessageBox.h"
@@ -34,7 +33,7 @@ protected:
     std::string log() const
     {
         std::ifstream in(m_folder.file("Error.log"), std::ios::binary);
-        return plat::cp1251ToUtf8(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     testsupport::TempFolder m_folder{"sonaris-errorbox"};

@@ -523,7 +523,7 @@ TEST_F(LoadXMLDialog, ARowTheStoreRefusesIsReportedAndTheRunGoesOn)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_EQ(m_boxes.boxes().size(), 1u);
     EXPECT_EQ(m_boxes.boxes()[0].text.rfind("Произошла ошибка записи в базу данных!", 0), 0u);
-    EXPECT_NE(plat::cp1251ToUtf8(readFile(file("Error.log"))).find("Ошибка при записи информации о новой анкете"),
+    EXPECT_NE(readFile(file("Error.log")).find("Ошибка при записи информации о новой анкете"),
               std::string::npos);
     const std::vector<Row> rows = rowsOf(in());
     ASSERT_EQ(rows.size(), 1u);
