@@ -252,8 +252,11 @@ void ReportDocument::heading(const QString& text)
     b.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
     newBlock(b, charFormat(kSans, 12, true));
     m_cursor.insertText(text, charFormat(kSans, 12, true));
+    // A heading right after another is the other's content.
+    contentPlaced(drawnTop(m_cursor.block()));
     m_lastHeading = m_cursor.block().blockNumber();
-    m_keep.push_back({m_lastHeading, m_lastHeading});
+    m_pendingHeading = m_lastHeading;
+    m_pendingNote = -1;
 }
 
 void ReportDocument::note(const QString& text, bool emphasised)
@@ -261,11 +264,13 @@ void ReportDocument::note(const QString& text, bool emphasised)
     QTextBlockFormat b;
     b.setTopMargin(mm(1.2));
     b.setBottomMargin(mm(1.2));
-    const int heading = m_lastHeading;
+    const bool kept = m_lastHeading >= 0;
     newBlock(b, charFormat(kSerif, 11, emphasised));
     m_cursor.insertText(text, charFormat(kSerif, 11, emphasised));
-    if (heading >= 0)
-        m_keep.push_back({m_cursor.block().blockNumber(), heading});
+    if (kept)
+        m_pendingNote = m_cursor.block().blockNumber();
+    else
+        contentPlaced(drawnTop(m_cursor.block()));
 }
 
 void ReportDocument::fields(const std::vector<std::pair<QString, QString>>& rows)
@@ -286,14 +291,20 @@ void ReportDocument::fields(const std::vector<std::pair<QString, QString>>& rows
         table->cellAt(r, 1).firstCursorPosition().insertText(rows[size_t(r)].second, charFormat(kSerif, 11, true));
     }
     m_cursor.movePosition(QTextCursor::End);
+    contentPlaced(rowTop(table, 0));
 }
 
-void ReportDocument::table(const std::vector<Column>& columns, const std::vector<std::vector<QString>>& rows,
-                           double pointSize)
+namespace {
+
+// Marks the framed tables (the label-value lists are tables without frame).
+constexpr int kFramedTable = QTextFormat::UserProperty + 20;
+
+// Fills a framed table at the cursor with the caption rows and rows
+// [from, to) of a report table.
+QTextTable* insertFramedTable(QTextCursor& cursor, const std::vector<ReportDocument::Column>& columns,
+                              const std::vector<std::vector<QString>>& rows, size_t from, size_t to,
+                              double pointSize)
 {
-    if (columns.empty())
-        return;
-    newBlock(QTextBlockFormat(), charFormat(kSans, pointSize));
     QTextTableFormat tf;
     tf.setBorder(1); // 0.26 mm
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -301,26 +312,29 @@ void ReportDocument::table(const std::vector<Column>& columns, const std::vector
     tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
     tf.setCellPadding(mm(0.7));
-    const bool grouped = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.group.isEmpty(); });
+    tf.setProperty(kFramedTable, true);
+    const bool grouped = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return !c.group.isEmpty(); });
     const int captionRows = grouped ? 2 : 1;
+    // Should a single row not fit on a page, its part goes on under the
+    // caption rows.
     tf.setHeaderRowCount(captionRows);
     tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     double fixed = 0;
     int shared = 0;
-    for (const Column& c : columns) {
+    for (const auto& c : columns) {
         fixed += c.widthPercent;
         shared += c.widthPercent > 0 ? 0 : 1;
     }
     QList<QTextLength> widths;
-    for (const Column& c : columns)
+    for (const auto& c : columns)
         widths << QTextLength(QTextLength::PercentageLength,
                               c.widthPercent > 0 ? c.widthPercent : std::max(1.0, (100 - fixed) / std::max(shared, 1)));
     tf.setColumnWidthConstraints(widths);
 
     const int n = int(columns.size());
     // One edit: the document is laid out once, not after every cell.
-    m_cursor.beginEditBlock();
-    QTextTable* table = m_cursor.insertTable(int(rows.size()) + captionRows, n, tf);
+    cursor.beginEditBlock();
+    QTextTable* table = cursor.insertTable(int(to - from) + captionRows, n, tf);
     auto put = [&](int r, int c, const QString& text, const QTextCharFormat& chars) {
         QTextTableCell cell = table->cellAt(r, c);
         QTextCursor at = cell.firstCursorPosition();
@@ -362,11 +376,121 @@ void ReportDocument::table(const std::vector<Column>& columns, const std::vector
         }
     }
     const QTextCharFormat cellFormat = charFormat(kSans, pointSize);
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < n && c < int(rows[size_t(r)].size()); ++c)
-            put(r + captionRows, c, rows[size_t(r)][size_t(c)], cellFormat);
-    m_cursor.endEditBlock();
-    m_cursor.movePosition(QTextCursor::End);
+    for (size_t r = from; r < to; ++r)
+        for (int c = 0; c < n && c < int(rows[r].size()); ++c)
+            put(int(r - from) + captionRows, c, rows[r][size_t(c)], cellFormat);
+    cursor.endEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    return table;
+}
+
+} // namespace
+
+QTextTable* ReportDocument::insertTablePart(const std::vector<Column>& columns,
+                                            const std::vector<std::vector<QString>>& rows, size_t from, size_t to,
+                                            double pointSize)
+{
+    newBlock(QTextBlockFormat(), charFormat(kSans, pointSize));
+    return insertFramedTable(m_cursor, columns, rows, from, to, pointSize);
+}
+
+void ReportDocument::table(const std::vector<Column>& columns, const std::vector<std::vector<QString>>& rows,
+                           double pointSize)
+{
+    if (columns.empty())
+        return;
+    const bool grouped = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.group.isEmpty(); });
+    const int captionRows = grouped ? 2 : 1;
+    const double page = m_document.pageSize().height();
+
+    // The table's height laid out whole, without pages, on a page of this
+    // document's width.
+    auto wholeHeight = [&](size_t from) {
+        QTextDocument whole;
+        whole.documentLayout()->setPaintDevice(&m_printer);
+        whole.setDocumentMargin(0);
+        whole.setDefaultFont(m_document.defaultFont());
+        whole.setTextWidth(m_document.pageSize().width());
+        QTextCursor at(&whole);
+        QTextTable* t = insertFramedTable(at, columns, rows, from, rows.size(), pointSize);
+        return whole.documentLayout()->frameBoundingRect(t).height();
+    };
+
+    size_t from = 0;
+    int previousPage = -1;  // the page of the part before
+    while (from <= rows.size()) {
+        QTextTable* part = insertTablePart(columns, rows, from, rows.size(), pointSize);
+        const int count = int(rows.size() - from);
+        int keep = count;
+        // The part starts on the page of its heading, or on a page after
+        // the part before, then holds as many rows as fit on that page.
+        // Each try that moves something puts it at the top of a page, so
+        // two tries settle it.
+        for (int tries = 0; tries < 3; ++tries) {
+            if (keepWithHeading(rowTop(part, 0)))
+                continue;
+            if (pageOf(rowTop(part, 0)) <= previousPage && moveToNextPage(part))
+                continue;
+            const int first = pageOf(rowTop(part, 0));
+            int onFirst = 0;
+            while (onFirst < count && pageOf(rowTop(part, captionRows + onFirst)) <= first)
+                ++onFirst;
+            keep = onFirst;
+            if (onFirst == count)
+                break;
+            // What does not fit below: the table with its heading goes on
+            // to the next page when it fits there whole, or when fewer than
+            // kRowsTogether rows would stay here.
+            const double start = m_pendingHeading >= 0
+                                     ? m_document.documentLayout()
+                                           ->blockBoundingRect(m_document.findBlockByNumber(m_pendingHeading))
+                                           .top()
+                                     : rowTop(part, 0);
+            const bool fitsOnAPage = from == 0 && rowTop(part, 0) - start + wholeHeight(from) <= page;
+            if (!((fitsOnAPage || onFirst < std::min(kRowsTogether, count)) && moveToNextPage(part)))
+                break;
+        }
+        m_pendingHeading = m_pendingNote = -1;
+        // Cut the part after the rows of its page, leaving the last part no
+        // fewer than kRowsTogether rows where the table has enough to spare
+        // them. A single row taller than a page is left to the layout.
+        if (keep >= count || keep < 1)
+            return;
+        if (count - keep < kRowsTogether && count - kRowsTogether >= kRowsTogether)
+            keep = count - kRowsTogether;
+        part->removeRows(captionRows + keep, count - keep);
+        m_cursor.movePosition(QTextCursor::End);
+        previousPage = pageOf(rowTop(part, captionRows + keep - 1));
+        from += size_t(keep);
+    }
+}
+
+bool ReportDocument::moveToNextPage(QTextTable* table)
+{
+    if (m_pendingHeading >= 0) {
+        const QTextBlock heading = m_document.findBlockByNumber(m_pendingHeading);
+        if (opensPage(m_document.documentLayout()->blockBoundingRect(heading).top()))
+            return false;
+        QTextBlockFormat f;
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(heading).mergeBlockFormat(f);
+        return true;
+    }
+    if (opensPage(rowTop(table, 0)))
+        return false;
+    QTextTableFormat f = table->format();
+    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    table->setFormat(f);
+    return true;
+}
+
+std::vector<QTextTable*> ReportDocument::framedTables() const
+{
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* frame : m_document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame); table && table->format().boolProperty(kFramedTable))
+            tables.push_back(table);
+    return tables;
 }
 
 void ReportDocument::barChart(const std::vector<Bar>& bars)
@@ -393,6 +517,7 @@ void ReportDocument::insertObject(const QTextCharFormat& object)
     b.setBottomMargin(mm(1.2));
     newBlock(b, charFormat(kSans, 8));
     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
+    contentPlaced(drawnTop(m_cursor.block()));
 }
 
 double ReportDocument::drawnTop(const QTextBlock& block) const
@@ -403,6 +528,46 @@ double ReportDocument::drawnTop(const QTextBlock& block) const
     const double top = m_document.documentLayout()->blockBoundingRect(block).top();
     const QTextLayout* lines = block.layout();
     return lines && lines->lineCount() > 0 ? top + lines->lineAt(0).y() : top;
+}
+
+double ReportDocument::rowTop(QTextTable* table, int row) const
+{
+    return drawnTop(table->cellAt(row, 0).firstCursorPosition().block());
+}
+
+int ReportDocument::pageOf(double y) const
+{
+    return int(std::floor(y / m_document.pageSize().height()));
+}
+
+bool ReportDocument::opensPage(double top) const
+{
+    const double page = m_document.pageSize().height();
+    return top - std::floor(top / page) * page < 1;
+}
+
+bool ReportDocument::keepWithHeading(double top)
+{
+    if (m_pendingHeading < 0)
+        return false;
+    const QTextBlock heading = m_document.findBlockByNumber(m_pendingHeading);
+    const int headingPage = pageOf(drawnTop(heading));
+    bool apart = pageOf(top) > headingPage;
+    if (m_pendingNote >= 0)
+        apart = apart || pageOf(drawnTop(m_document.findBlockByNumber(m_pendingNote))) > headingPage;
+    if (!apart || opensPage(m_document.documentLayout()->blockBoundingRect(heading).top()))
+        return false;
+    // What follows went on to the next page: so does the heading.
+    QTextBlockFormat f;
+    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(heading).mergeBlockFormat(f);
+    return true;
+}
+
+void ReportDocument::contentPlaced(double top)
+{
+    keepWithHeading(top);
+    m_pendingHeading = m_pendingNote = -1;
 }
 
 void ReportDocument::picture(double heightMm, Painter draw)
@@ -420,38 +585,8 @@ void ReportDocument::pageBreak()
     m_breakBefore = !m_empty;
 }
 
-void ReportDocument::keepHeadingsWithTheirContent()
-{
-    const double page = m_document.pageSize().height();
-    int moved = -1;
-    for (const Keep& keep : m_keep) {
-        if (keep.heading == moved)
-            continue;
-        const QTextBlock block = m_document.findBlockByNumber(keep.block);
-        // The first thing after it: a text, a chart or a table's first cell.
-        QTextBlock next = block.next();
-        while (next.isValid() && next.length() <= 1 && !qobject_cast<QTextTable*>(m_document.frameAt(next.position())))
-            next = next.next();
-        if (!block.isValid() || !next.isValid())
-            continue;
-        if (std::floor(drawnTop(next) / page) <= std::floor(drawnTop(block) / page))
-            continue;
-        // What follows went on to the next page: so does the heading,
-        // unless it already opens its page.
-        const QTextBlock heading = m_document.findBlockByNumber(keep.heading);
-        const double headingTop = m_document.documentLayout()->blockBoundingRect(heading).top();
-        if (headingTop - std::floor(headingTop / page) * page < 1)
-            continue;
-        QTextBlockFormat f;
-        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        QTextCursor(heading).mergeBlockFormat(f);
-        moved = keep.heading;
-    }
-}
-
 int ReportDocument::pageCount()
 {
-    keepHeadingsWithTheirContent();
     return m_document.pageCount();
 }
 

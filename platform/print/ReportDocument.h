@@ -2,15 +2,21 @@
 // A printable report built from a title, headings, label-value lists,
 // notes, framed tables, horizontal bar charts and pictures drawn by the
 // caller, laid out on the pages of a printer; the layout of every printed
-// report of the program. Tables break between rows and repeat their
-// caption rows on every page; each page carries the report's title and
-// "Страница N из M" at its foot and holds the text of its own lines only.
+// report of the program. A table that fits on a page is kept whole on one,
+// with its heading; a longer one is cut between rows into one framed table
+// per page, each closed by its bottom rule and headed by the caption rows,
+// and no part holds a single row where the table has more. A heading never
+// stands alone at the foot of a page. Each page carries the report's title
+// and "Страница N из M" at its foot and holds the text of its own lines
+// only. Everything is placed as it is added: what follows never moves what
+// came before.
 // Texts are set in Liberation Serif (body) and Liberation Sans (tables,
 // charts), the metric twins of the clinic's forms' fonts.
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -51,8 +57,9 @@ public:
         // the columns' own; a column without a group spans both.
         QString group = {};
     };
-    // A framed table with a caption row (two with column groups), repeated
-    // at the top of every page the table goes on to; pointSize of its texts.
+    // A framed table with a caption row (two with column groups), cut into
+    // parts of whole pages where it does not fit on one, each part under
+    // the caption rows; pointSize of its texts.
     void table(const std::vector<Column>& columns, const std::vector<std::vector<QString>>& rows,
                double pointSize = 9);
 
@@ -85,27 +92,50 @@ public:
 
     QTextDocument& document() { return m_document; }
 
+    // The framed tables of the document in their order, one per page part.
+    std::vector<QTextTable*> framedTables() const;
+
+    // Smallest number of a table's rows on a page of their own: the last
+    // part of a longer table takes rows from the part before rather than
+    // stand with fewer; a table whose first part would hold fewer starts on
+    // the next page.
+    static constexpr int kRowsTogether = 2;
+
 private:
     void newBlock(const QTextBlockFormat& block, const QTextCharFormat& chars);
     // A drawn object (chart, picture) in a paragraph of its own.
     void insertObject(const QTextCharFormat& object);
     double bodyHeight() const;
-    void keepHeadingsWithTheirContent();
+    // Inserts rows [from, to) under the caption rows as a framed table.
+    QTextTable* insertTablePart(const std::vector<Column>& columns, const std::vector<std::vector<QString>>& rows,
+                                size_t from, size_t to, double pointSize);
+    // The heading waiting for its content goes on to the next page when
+    // the content's first line (at top, from the top of the first page) is
+    // drawn on a later page than the heading; true when it moved.
+    bool keepWithHeading(double top);
+    // keepWithHeading for content other than a table; the heading then has
+    // its content.
+    void contentPlaced(double top);
+    // Puts what starts at the heading waiting for content, or else at the
+    // table, on the next page; false when it already opens its page.
+    bool moveToNextPage(QTextTable* table);
+    int pageOf(double y) const;
+    bool opensPage(double top) const;
     // Where the block's first line is drawn, from the top of the first page.
     double drawnTop(const QTextBlock& block) const;
-
-    struct Keep {
-        int block;    // a heading, or a note right after one
-        int heading;  // the heading that moves when block would stand alone
-    };
+    // Top of a table's row, from the top of the first page.
+    double rowTop(QTextTable* table, int row) const;
 
     QPrinter& m_printer;
     QTextDocument m_document;
     QTextCursor m_cursor;
     QString m_title;
     bool m_empty = true;
-    std::vector<Keep> m_keep;
     int m_lastHeading = -1;  // block number of a heading not yet followed by other content
+    // The heading (block number) whose content has not come yet, and the
+    // note after it, which stay with that content.
+    int m_pendingHeading = -1;
+    int m_pendingNote = -1;
     bool m_breakBefore = false;  // the next block starts a new page
     std::vector<Painter> m_pictures;
 };

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QImage>
 #include <QPrinter>
+#include <algorithm>
 
 #include "PdfText.h"
 #include "TempFolder.h"
@@ -314,4 +316,167 @@ TEST(ReportDocument, GroupedCaptionsPicturesAndPageBreaks)
         EXPECT_LT(group, own);
         EXPECT_EQ(count(text, "Избытка"), 1u);
     }
+}
+
+namespace {
+
+// The rows "Строка N" of a table of `rows` rows printed after a title, a
+// heading and `filler` label-value lines, page by page: the numbers on
+// each page, and how often the caption row stands on it.
+struct PrintedTable {
+    std::vector<std::vector<int>> rowsOnPage;
+    std::vector<int> captionsOnPage;
+    std::string file;
+};
+
+PrintedTable printTable(const TempFolder& temp, int filler, int rows, const char* name = "doc.pdf")
+{
+    PdfPrinter out(temp);
+    out.file = temp.file(name);
+    out.printer.setOutputFileName(QString::fromStdString(out.file));
+    {
+        ReportDocument doc(out.printer);
+        doc.title("Отчет");
+        std::vector<std::pair<QString, QString>> lines;
+        for (int i = 1; i <= filler; ++i)
+            lines.push_back({QString("Поле %1:").arg(i), QString::number(i)});
+        doc.fields(lines);
+        doc.heading("Таблица");
+        std::vector<std::vector<QString>> body;
+        for (int i = 1; i <= rows; ++i)
+            body.push_back({QString("Строка %1").arg(i), QString::number(i)});
+        doc.table({{"Наименование", 70, Qt::AlignLeft}, {"Значение", 0, Qt::AlignRight}}, body);
+        doc.print();
+    }
+    PrintedTable printed;
+    printed.file = out.file;
+    for (const std::string& page : pageTexts(out.file)) {
+        printed.rowsOnPage.emplace_back();
+        printed.captionsOnPage.push_back(int(count(page, "Наименование")));
+        for (int i = 1; i <= rows; ++i)
+            if (page.find("Строка " + std::to_string(i) + " ") != std::string::npos)
+                printed.rowsOnPage.back().push_back(i);
+    }
+    return printed;
+}
+
+} // namespace
+
+TEST(ReportDocument, ALongTableIsCutBetweenPagesUnderItsCaptionsAndNoPageHoldsOneRowAlone)
+{
+    // Tables of growing length end just before, at and after the foot of a
+    // page: one row that does not fit goes on together with the row before.
+    int alone = 0;
+    for (int rows : {40, 42, 43, 44, 45, 46, 47, 48, 88, 89, 90, 91, 92, 93, 94, 150}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        TempFolder temp;
+        const PrintedTable t = printTable(temp, 0, rows);
+        std::vector<int> all;
+        for (size_t p = 0; p < t.rowsOnPage.size(); ++p) {
+            const std::vector<int>& on = t.rowsOnPage[p];
+            all.insert(all.end(), on.begin(), on.end());
+            if (on.empty())
+                continue;
+            // Every part under the caption row, and no page with one row of
+            // a table that has more.
+            EXPECT_EQ(t.captionsOnPage[p], 1) << "page " << p + 1;
+            EXPECT_GE(on.size(), size_t(ReportDocument::kRowsTogether)) << "page " << p + 1;
+        }
+        // Every row once, in order.
+        std::vector<int> expected(static_cast<size_t>(rows), 0);
+        for (int i = 0; i < rows; ++i)
+            expected[size_t(i)] = i + 1;
+        EXPECT_EQ(all, expected);
+        alone += t.rowsOnPage.size() > 1 && t.rowsOnPage.back().size() == size_t(ReportDocument::kRowsTogether) ? 1 : 0;
+    }
+    // The range covers the case that would have left one row alone.
+    EXPECT_GT(alone, 0);
+}
+
+TEST(ReportDocument, ATableThatFitsOnAPageIsKeptWholeWithItsHeading)
+{
+    // Label-value lines of growing number push a heading and a table of
+    // twelve rows over the foot of the first page: the table is never cut,
+    // and its heading goes with it.
+    int onPageTwo = 0;
+    for (int filler = 30; filler <= 48; filler += 2) {
+        SCOPED_TRACE(std::to_string(filler) + " lines before");
+        TempFolder temp;
+        const PrintedTable t = printTable(temp, filler, 12);
+        const std::vector<std::string> pages = pageTexts(t.file);
+        int pagesWithRows = 0;
+        for (size_t p = 0; p < t.rowsOnPage.size(); ++p) {
+            if (t.rowsOnPage[p].empty())
+                continue;
+            ++pagesWithRows;
+            EXPECT_EQ(t.rowsOnPage[p].size(), 12u);
+            EXPECT_EQ(pagesWith(pages, "Таблица"), std::vector<int>{int(p) + 1});
+            onPageTwo += p == 1 ? 1 : 0;
+        }
+        EXPECT_EQ(pagesWithRows, 1);
+    }
+    EXPECT_GT(onPageTwo, 0);
+    EXPECT_LT(onPageTwo, 10);
+}
+
+namespace {
+
+// The picture's grey level at (x, y): 0 black, 255 white.
+int grey(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y));
+}
+
+// Checks the framed table on a rendered page: its left rule (the longest
+// dark vertical run in the left quarter of the page) must end where a
+// horizontal rule runs across most of the text width, and begin at one.
+void expectClosedTable(const QImage& page, int number)
+{
+    SCOPED_TRACE("page " + std::to_string(number));
+    ASSERT_FALSE(page.isNull());
+    const int dark = 160;
+    int bestX = -1, bestTop = 0, bestEnd = 0;
+    for (int x = 0; x < page.width() / 4; ++x)
+        for (int y = 0; y < page.height();) {
+            if (grey(page, x, y) >= dark) {
+                ++y;
+                continue;
+            }
+            const int top = y;
+            while (y < page.height() && grey(page, x, y) < dark)
+                ++y;
+            if (y - top > bestEnd - bestTop) {
+                bestX = x;
+                bestTop = top;
+                bestEnd = y;
+            }
+        }
+    ASSERT_GE(bestX, 0);
+    ASSERT_GT(bestEnd - bestTop, page.height() / 10) << "no table rule";
+    auto ruleAcross = [&](int y) {
+        int longest = 0;
+        for (int dy = -2; dy <= 2; ++dy) {
+            const int row = std::clamp(y + dy, 0, page.height() - 1);
+            int run = 0;
+            for (int x = bestX; x < page.width(); ++x) {
+                run = grey(page, x, row) < dark ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return longest;
+    };
+    const int width = page.width() - 2 * bestX;
+    EXPECT_GT(ruleAcross(bestTop), width * 6 / 10) << "no top rule at " << bestTop;
+    EXPECT_GT(ruleAcross(bestEnd - 1), width * 6 / 10) << "no bottom rule at " << bestEnd;
+}
+
+} // namespace
+
+TEST(ReportDocument, EveryPagesPartOfATableIsClosedByItsBottomRule)
+{
+    TempFolder temp;
+    const PrintedTable t = printTable(temp, 5, 120);
+    ASSERT_GE(t.rowsOnPage.size(), 3u);
+    for (int p = 1; p <= int(t.rowsOnPage.size()); ++p)
+        expectClosedTable(QImage(QString::fromStdString(testsupport::pdfPageImage(t.file, p, 100))), p);
 }

@@ -32,6 +32,14 @@ std::string pdfText(const std::string& file, int first, int last)
     return run("pdftotext", args).toStdString();
 }
 
+std::string pdfPageImage(const std::string& file, int page, int dpi)
+{
+    const std::string stem = file + "-page" + std::to_string(page);
+    run("pdftoppm", {"-gray", "-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page),
+                     "-singlefile", QString::fromStdString(file), QString::fromStdString(stem)});
+    return stem + ".pgm";
+}
+
 int pdfPageCount(const std::string& file)
 {
     const QString info = run("pdfinfo", {QString::fromStdString(file)});

@@ -10,6 +10,11 @@ namespace testsupport {
 // -layout; throws std::runtime_error when pdftotext fails.
 std::string pdfText(const std::string& file, int first = 0, int last = 0);
 
+// Renders one page (1-based) as a grey-scale PGM picture at dpi dots an
+// inch with poppler's pdftoppm, beside the PDF file; the picture's file
+// name. Throws std::runtime_error when pdftoppm fails.
+std::string pdfPageImage(const std::string& file, int page, int dpi);
+
 // Number of pages; throws std::runtime_error when pdfinfo fails.
 int pdfPageCount(const std::string& file);
 
