@@ -1,6 +1,7 @@
 #include "platform/dbase/DbfFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -908,48 +909,70 @@ void TableFile::readRows(uint32_t first, uint32_t count, char* buffer) const
 namespace {
 
 // Reading a mapping of a file that another program (one that keeps no
-// locks) cut short beyond its new end raises SIGBUS. Copies from a mapping
-// run under a guard that turns it into a failed read; while any guard is
-// up the signal goes to a handler of ours, which passes one that comes
-// from elsewhere on to the handler before it.
-std::mutex g_busMutex;
-int g_busGuards = 0;
-struct sigaction g_busBefore {};
-thread_local sigjmp_buf* t_busJump = nullptr;
+// locks) cut short beyond its new end raises SIGBUS. A copy from a mapping
+// registers the mapped addresses in a free slot of g_guarded for its
+// duration; a SIGBUS raised by an access to registered addresses jumps
+// back to the copy, which reports a failed read. That access can only be
+// the registering thread's (nobody else knows the mapping), which gets
+// the signal itself, so the slot's jump is into its own copy.
+//
+// The handler is installed once per process, when the first mapping is
+// read, and never taken out; every other SIGBUS goes on to the handler
+// that was there before. A handler installed after ours is left alone:
+// mappings are then no longer read (rows are read whole by pread),
+// since a cut file would reach that handler instead of ours. The handler
+// reads only lock-free atomics and the action saved before the first
+// mapping was read.
+struct GuardedCopy {
+    std::atomic<bool> taken{false};
+    std::atomic<uintptr_t> begin{0}; // the mapped addresses [begin, end)
+    std::atomic<uintptr_t> end{0};
+    sigjmp_buf jump;
+};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uintptr_t>::is_always_lock_free,
+              "the SIGBUS handler reads the slots");
+constexpr size_t kGuardedCopies = 16; // copies at once; a further one reads by pread
+GuardedCopy g_guarded[kGuardedCopies];
+struct sigaction g_busBefore {};      // written once, before ours is installed
 
-void onBusError(int, siginfo_t*, void*)
+void onBusError(int signal, siginfo_t* info, void* context)
 {
-    if (sigjmp_buf* jump = t_busJump) {
-        t_busJump = nullptr;
-        siglongjmp(*jump, 1);
+    if (info && info->si_code > 0) { // raised by an access, not sent by a program
+        const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+        for (GuardedCopy& copy : g_guarded)
+            if (at >= copy.begin.load() && at < copy.end.load())
+                siglongjmp(copy.jump, 1);
     }
-    // Not a guarded copy: the handler before ours gets the signal when the
-    // access is repeated on return.
-    ::sigaction(SIGBUS, &g_busBefore, nullptr);
+    if (g_busBefore.sa_flags & SA_SIGINFO) {
+        g_busBefore.sa_sigaction(signal, info, context);
+    } else if (g_busBefore.sa_handler != SIG_DFL && g_busBefore.sa_handler != SIG_IGN) {
+        g_busBefore.sa_handler(signal);
+    } else {
+        // What the signal would have done without us: the process ends
+        // (a bus error of an access cannot be ignored).
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(SIGBUS, &standard, nullptr);
+        ::raise(SIGBUS);
+    }
 }
 
-class BusGuard {
-public:
-    BusGuard()
-    {
-        std::lock_guard<std::mutex> lock(g_busMutex);
-        if (g_busGuards++ == 0) {
-            struct sigaction ours {};
-            ours.sa_sigaction = onBusError;
-            ours.sa_flags = SA_SIGINFO;
-            sigemptyset(&ours.sa_mask);
-            ::sigaction(SIGBUS, &ours, &g_busBefore);
-        }
-    }
-    ~BusGuard()
-    {
-        std::lock_guard<std::mutex> lock(g_busMutex);
-        if (--g_busGuards == 0)
-            ::sigaction(SIGBUS, &g_busBefore, nullptr);
-    }
-    BusGuard(const BusGuard&) = delete;
-    BusGuard& operator=(const BusGuard&) = delete;
-};
+// Whether a SIGBUS of a guarded copy reaches onBusError: it is installed
+// the first time, and no handler was installed over it since.
+bool busGuardInstalled()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction ours {};
+        ours.sa_sigaction = onBusError;
+        ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&ours.sa_mask);
+        ::sigaction(SIGBUS, &ours, &g_busBefore);
+    });
+    struct sigaction now {};
+    return ::sigaction(SIGBUS, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == onBusError;
+}
 
 // The flag and bytes [from, to) of count rows of recordLength bytes at
 // rows into out.
@@ -963,17 +986,35 @@ public:
     }
 }
 
-// copySpans; false when the mapping could not be read to the end. Nothing
-// here may need unwinding: a SIGBUS jumps back to the start.
-[[gnu::noinline]] bool copySpansGuarded(const char* rows, uint32_t count, uint32_t recordLength, uint32_t from,
-                                        uint32_t to, char* out)
+// copySpans from a mapping of size bytes at map; false when the mapping
+// could not be read to the end, or no slot was free. Nothing here may
+// need unwinding: a SIGBUS jumps back to the sigsetjmp.
+[[gnu::noinline]] bool copySpansGuarded(const char* map, size_t size, const char* rows, uint32_t count,
+                                        uint32_t recordLength, uint32_t from, uint32_t to, char* out)
 {
-    sigjmp_buf jump;
-    if (sigsetjmp(jump, 1) != 0)
+    GuardedCopy* const copy = [] {
+        for (GuardedCopy& slot : g_guarded) {
+            bool free = false;
+            if (slot.taken.compare_exchange_strong(free, true))
+                return &slot;
+        }
+        return static_cast<GuardedCopy*>(nullptr);
+    }();
+    if (!copy)
         return false;
-    t_busJump = &jump;
+    auto release = [copy] {
+        copy->end.store(0);
+        copy->begin.store(0);
+        copy->taken.store(false);
+    };
+    if (sigsetjmp(copy->jump, 1) != 0) {
+        release();
+        return false;
+    }
+    copy->begin.store(reinterpret_cast<uintptr_t>(map));
+    copy->end.store(reinterpret_cast<uintptr_t>(map) + size);
     copySpans(rows, count, recordLength, from, to, out);
-    t_busJump = nullptr;
+    release();
     return true;
 }
 
@@ -982,7 +1023,7 @@ public:
 bool TableFile::readRowSpans(uint32_t first, uint32_t count, uint32_t from, uint32_t to, char* out) const
 {
     const uint32_t length = m_layout->recordLength;
-    if (!m_local || count == 0 || from < 1 || from > to || to > length)
+    if (!m_local || count == 0 || from < 1 || from > to || to > length || !busGuardInstalled())
         return false;
     // What the file holds now, under the lock: only that is mapped.
     struct stat st {};
@@ -995,15 +1036,12 @@ bool TableFile::readRowSpans(uint32_t first, uint32_t count, uint32_t from, uint
     static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
     const uint64_t start = begin / page * page;
     const size_t size = size_t(end - start);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, m_fd, off_t(start));
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, m_fd, off_t(start));
     if (map == MAP_FAILED)
         return false;
     crashPoint("rows-mapped");
-    bool read;
-    {
-        BusGuard guard;
-        read = copySpansGuarded(static_cast<const char*>(map) + (begin - start), count, length, from, to, out);
-    }
+    const char* mapped = static_cast<const char*>(map);
+    const bool read = copySpansGuarded(mapped, size, mapped + (begin - start), count, length, from, to, out);
     ::munmap(map, size);
     return read;
 }

@@ -4,10 +4,17 @@
 // rows. What it reads must be what whole rows hold, whatever fields are
 // read and whatever another program does to the file meanwhile.
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <setjmp.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -70,10 +77,10 @@ using Row = std::vector<std::string>;
 
 // ID, NAME, BORN and NOTE of each row as read from whole rows: every field
 // of each row is read, so no pass takes less than whole rows.
-std::vector<Row> wholeRows(Db& db)
+std::vector<Row> wholeRows(plat::DbConnection& connection)
 {
     std::vector<Row> out;
-    DbQuery q(&db.connection);
+    DbQuery q(&connection);
     q.setSql("select * from w");
     q.open();
     for (; !q.eof(); q.next()) {
@@ -113,7 +120,7 @@ TEST(DbWideRows, APassReadingFewFieldsSeesWhatWholeRowsHold)
 {
     Db db;
     makeWideTable(db);
-    const std::vector<Row> expected = wholeRows(db);
+    const std::vector<Row> expected = wholeRows(db.connection);
     ASSERT_EQ(expected.size(), size_t(kRows - 52));
 
     const struct {
@@ -194,7 +201,7 @@ TEST(DbWideRows, AFileChangedInSizeDuringAPassIsReadAsFarAsItHoldsRows)
         SCOPED_TRACE(c.name);
         Db db;
         makeWideTable(db);
-        const std::vector<Row> expected = wholeRows(db);
+        const std::vector<Row> expected = wholeRows(db.connection);
         const std::string path = db.folder.file("w.dbf");
         EXPECT_TRUE(dbtest::inOtherProcess([&] {
             DbQuery q(&db.connection);
@@ -254,7 +261,7 @@ TEST(DbWideRows, ARowChangedBetweenItsFieldsIsRefused)
         SCOPED_TRACE(c.name);
         Db db;
         makeWideTable(db);
-        const std::vector<Row> expected = wholeRows(db);
+        const std::vector<Row> expected = wholeRows(db.connection);
         const std::string path = db.folder.file("w.dbf");
         g_windows = 0;
         plat::dbf::setCrashPointHandler(countWindows);
@@ -291,5 +298,185 @@ TEST(DbWideRows, ARowChangedBetweenItsFieldsIsRefused)
             q.next();
             EXPECT_EQ(q.fieldByName("NAME").asString(), "Xациент 3001");
         }
+    }
+}
+
+namespace {
+
+// A pass over the wide table reading ID and NAME of each row: whether it
+// saw what whole rows hold.
+bool passReadsRight(plat::DbConnection& connection, const std::vector<Row>& expected)
+{
+    DbQuery q(&connection);
+    q.setSql("select * from w");
+    q.open();
+    size_t n = 0;
+    for (; !q.eof(); q.next(), ++n)
+        if (n >= expected.size() || q.fieldByName("ID").asString() != expected[n][0]
+            || q.fieldByName("NAME").asString() != expected[n][1])
+            return false;
+    return n == expected.size();
+}
+
+// A SIGBUS handler of the program's own: counts what reaches it and
+// jumps back out of a bus error of its own mapping.
+volatile sig_atomic_t g_ownBusErrors = 0;
+sigjmp_buf g_ownJump;
+void ownBusHandler(int, siginfo_t* info, void*)
+{
+    g_ownBusErrors = g_ownBusErrors + 1;
+    if (info->si_code > 0)
+        siglongjmp(g_ownJump, 1);
+}
+
+void installOwnBusHandler(void (*handler)(int, siginfo_t*, void*))
+{
+    struct sigaction own {};
+    own.sa_sigaction = handler;
+    own.sa_flags = SA_SIGINFO;
+    sigemptyset(&own.sa_mask);
+    ::sigaction(SIGBUS, &own, nullptr);
+}
+
+bool ownBusHandlerInstalled(void (*handler)(int, siginfo_t*, void*))
+{
+    struct sigaction now {};
+    return ::sigaction(SIGBUS, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == handler;
+}
+
+} // namespace
+
+namespace {
+
+// The program's side of TheProgramsOwnBusErrorHandlerStillGetsItsBusErrors,
+// run in a process of its own (this test program started again), whose
+// first pass is its first mapping: 0 when all went as it should.
+int busErrorsOfAProgramWithItsOwnHandler(const std::string& folder)
+{
+    plat::DbConnection connection(dbtest::connectionText(folder));
+    const std::vector<Row> expected = wholeRows(connection);
+    installOwnBusHandler(ownBusHandler);
+    g_windows = 0;
+    plat::dbf::setCrashPointHandler(countWindows);
+    if (!passReadsRight(connection, expected) || g_windows < 2)
+        return 1;
+    // Raised by the program: its handler, once.
+    ::raise(SIGBUS);
+    if (g_ownBusErrors != 1)
+        return 2;
+    // A bus error of its own mapping of a file cut short.
+    const std::string own = folder + "/own.bin";
+    dbtest::writeFile(own, std::string(8192, 'x'));
+    const int fd = ::open(own.c_str(), O_RDWR);
+    auto* map = static_cast<volatile char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
+    if (fd < 0 || map == MAP_FAILED || ::ftruncate(fd, 0) != 0)
+        return 3;
+    if (sigsetjmp(g_ownJump, 1) == 0) {
+        (void)map[4096];
+        return 4; // the read past the end raised nothing
+    }
+    if (g_ownBusErrors != 2)
+        return 5;
+    // A window cut while it is mapped: the pass fails naming the table,
+    // the program's handler hears nothing of it.
+    g_cutPath = folder + "/w.dbf";
+    g_cutTo = off_t(32 + 12 * 32 + 1);
+    plat::dbf::setCrashPointHandler(cutWhenMapped);
+    std::string error;
+    try {
+        passReadsRight(connection, expected);
+    } catch (const plat::DbFileError& e) {
+        error = e.what();
+    }
+    plat::dbf::setCrashPointHandler(nullptr);
+    if (!g_cutPath.empty() || error.find("w.dbf") == std::string::npos)
+        return 6;
+    return g_ownBusErrors == 2 ? 0 : 7;
+}
+
+} // namespace
+
+// A program has a SIGBUS handler of its own before its first pass: its
+// passes read through their windows, a file cut under a window still
+// fails the pass naming the table, and every bus error that is not a
+// window's (one the program raises, one of a mapping of its own) still
+// reaches the program's handler.
+TEST(DbWideRows, TheProgramsOwnBusErrorHandlerStillGetsItsBusErrors)
+{
+    if (const char* folder = std::getenv("SONARIS_TEST_BUS_ERRORS_IN"))
+        ::_exit(busErrorsOfAProgramWithItsOwnHandler(folder));
+    Db db;
+    makeWideTable(db);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string filter = "--gtest_filter=DbWideRows.TheProgramsOwnBusErrorHandlerStillGetsItsBusErrors";
+        ::setenv("SONARIS_TEST_BUS_ERRORS_IN", db.folder.slash().c_str(), 1);
+        ::execl("/proc/self/exe", "platform_tests", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(100);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace {
+
+void lateBusHandler(int, siginfo_t*, void*)
+{
+    ::_exit(7); // a bus error of a window must never come here
+}
+
+} // namespace
+
+// Another thread installs a SIGBUS handler while passes read their
+// windows: that handler stays installed, and the passes after it read
+// right without windows, also of a file cut short meanwhile.
+TEST(DbWideRows, AHandlerInstalledWhilePassesRunIsLeftInPlace)
+{
+    Db db;
+    makeWideTable(db);
+    const std::vector<Row> expected = wholeRows(db.connection);
+    const std::string path = db.folder.file("w.dbf");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(dbtest::inOtherProcess([&] {
+            g_windows = 0;
+            plat::dbf::setCrashPointHandler(countWindows);
+            std::atomic<int> passes{0};
+            std::atomic<bool> right{true};
+            std::thread reader([&] {
+                for (int i = 0; i < 6; ++i) {
+                    right = right && passReadsRight(db.connection, expected);
+                    ++passes;
+                }
+            });
+            while (passes < 1 + round % 3)
+                std::this_thread::yield();
+            installOwnBusHandler(lateBusHandler);
+            reader.join();
+            if (!right || g_windows < 2 || !ownBusHandlerInstalled(lateBusHandler))
+                return false;
+            // No window is mapped now; a cut file fails the pass by its reads.
+            g_windows = 0;
+            std::string error;
+            try {
+                DbQuery q(&db.connection);
+                q.setSql("select * from w");
+                q.open();
+                for (size_t n = 0; !q.eof(); q.next(), ++n) {
+                    if (n == 100 && ::truncate(path.c_str(), off_t(32 + 12 * 32 + 1 + 3000 * 2115)) != 0)
+                        return false;
+                    q.fieldByName("NAME").asString();
+                }
+            } catch (const plat::DbFileError& e) {
+                error = e.what();
+            }
+            plat::dbf::setCrashPointHandler(nullptr);
+            return g_windows == 0 && error.find("ends before its last row") != std::string::npos
+                && ownBusHandlerInstalled(lateBusHandler);
+        }));
+        db.exec("drop table w"); // the file was cut
+        makeWideTable(db);
     }
 }

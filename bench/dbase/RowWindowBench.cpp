@@ -1,0 +1,187 @@
+// How the list pass takes the few fields it reads from the wide rows of a
+// questionnaire table (100,000 rows by default; SONARIS_BENCH_ROWS sets
+// another number): windows of 4 MB of the file, of each row its deletion
+// flag and the bytes of the list's columns copied out, read three ways,
+// in turns with the list pass itself (SelectAll, First, Next over every
+// row, which reads mapped windows): every round runs the four once, in a
+// rotating order. Prints the median of each and what the list pass would
+// take with pread instead of its mappings (the pass, less its mapped
+// windows, plus the pread windows).
+//   mapped                mmap of each window, its pages faulted in as
+//                         they are read, as the engine maps them
+//   mapped, populated     mmap of each window with MAP_POPULATE
+//   pread                 pread of each window into one buffer used again
+// SONARIS_BENCH_ROUNDS sets the number of rounds (9 by default).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <QApplication>
+
+#include "BenchSupport.h"
+#include "Snankety.h"
+#include "Snanketybase.h"
+#include "platform/core/FormatSettings.h"
+
+namespace {
+
+constexpr size_t kWindowBytes = 4 << 20;
+
+int fromEnvironment(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    return text ? std::max(1, std::atoi(text)) : fallback;
+}
+
+// The table file and the bytes of its rows the list reads: from its first
+// column (ID) to the end of TIME_OPR.
+struct TableFile {
+    int fd = -1;
+    uint64_t headerLength = 0;
+    uint64_t recordLength = 0;
+    uint64_t rows = 0;
+    uint32_t from = 1;
+    uint32_t to = 1;
+
+    explicit TableFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        std::vector<unsigned char> head(65536);
+        const ssize_t n = fd < 0 ? -1 : ::pread(fd, head.data(), head.size(), 0);
+        if (n < 32) {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
+        rows = head[4] | head[5] << 8 | head[6] << 16 | uint64_t(head[7]) << 24;
+        headerLength = head[8] | head[9] << 8;
+        recordLength = head[10] | head[11] << 8;
+        uint32_t offset = 1;
+        for (size_t d = 32; d + 32 <= size_t(n) && head[d] != 0x0D; d += 32) {
+            offset += head[d + 16];
+            if (std::strncmp(reinterpret_cast<const char*>(&head[d]), "TIME_OPR", 11) == 0)
+                to = offset;
+        }
+    }
+    ~TableFile() { ::close(fd); }
+};
+
+// The flag and bytes [from, to) of each of count rows at rows into out.
+void copySpans(const char* rows, uint64_t count, const TableFile& t, char* out)
+{
+    const size_t width = t.to - t.from;
+    for (uint64_t i = 0; i < count; ++i, rows += t.recordLength, out += 1 + width) {
+        out[0] = rows[0];
+        std::memcpy(out + 1, rows + t.from, width);
+    }
+}
+
+// Every window of the file in turn: read(first row, rows, spans out).
+void everyWindow(const TableFile& t, std::vector<char>& spans,
+                 const std::function<void(uint64_t, uint64_t, char*)>& read)
+{
+    const uint64_t perWindow = std::max<uint64_t>(1, kWindowBytes / t.recordLength);
+    spans.resize(perWindow * (1 + t.to - t.from));
+    for (uint64_t first = 0; first < t.rows; first += perWindow)
+        read(first, std::min(perWindow, t.rows - first), spans.data());
+}
+
+void mappedWindows(const TableFile& t, std::vector<char>& spans, int flags)
+{
+    static const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    everyWindow(t, spans, [&](uint64_t first, uint64_t count, char* out) {
+        const uint64_t begin = t.headerLength + first * t.recordLength;
+        const uint64_t start = begin / page * page;
+        const size_t size = size_t(begin + count * t.recordLength - start);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | flags, t.fd, off_t(start));
+        if (map == MAP_FAILED) {
+            std::perror("mmap");
+            std::exit(1);
+        }
+        copySpans(static_cast<const char*>(map) + (begin - start), count, t, out);
+        ::munmap(map, size);
+    });
+}
+
+void preadWindows(const TableFile& t, std::vector<char>& spans, std::vector<char>& buffer)
+{
+    everyWindow(t, spans, [&](uint64_t first, uint64_t count, char* out) {
+        const size_t size = size_t(count * t.recordLength);
+        buffer.resize(size);
+        if (::pread(t.fd, buffer.data(), size, off_t(t.headerLength + first * t.recordLength)) != ssize_t(size)) {
+            std::perror("pread");
+            std::exit(1);
+        }
+        copySpans(buffer.data(), count, t, out);
+    });
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    plat::useRussianFormatSettings();
+    const int rows = fromEnvironment("SONARIS_BENCH_ROWS", 100000);
+    const int rounds = fromEnvironment("SONARIS_BENCH_ROUNDS", 9);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "sonaris-bench-XXXXXX").string();
+    const std::string folder = ::mkdtemp(pattern.data());
+    const std::string file = folder + "/anketa.dbf";
+    FillQuestionnaireTable(folder + "/", "anketa", rows);
+    TSNAnketyBase base;
+    base.setFolder(folder + "/");
+    base.Open(file);
+    const TableFile table(file);
+    TSNAnkety a;
+    ISNAnkety* p = &a;
+    std::vector<char> spans, buffer;
+    long checksum = 0;
+
+    const char* names[4] = {"list pass", "mapped", "mapped, populated", "pread"};
+    const std::function<void()> work[4] = {
+        [&] {
+            base.SelectAll();
+            for (bool more = base.First(p); more; more = base.Next(p))
+                checksum += p->getID();
+        },
+        [&] { mappedWindows(table, spans, 0); },
+        [&] { mappedWindows(table, spans, MAP_POPULATE); },
+        [&] { preadWindows(table, spans, buffer); },
+    };
+    std::vector<double> ms[4];
+    for (int round = 0; round < rounds; ++round)
+        for (int k = 0; k < 4; ++k) {
+            const int which = (round + k) % 4;
+            auto start = std::chrono::steady_clock::now();
+            work[which]();
+            ms[which].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            checksum += spans.empty() ? 0 : spans[spans.size() / 2];
+        }
+
+    std::printf("%d questionnaires of %llu bytes, %d rounds (%ld)\n", rows,
+                static_cast<unsigned long long>(table.recordLength), rounds, checksum % 10);
+    for (int i = 0; i < 4; ++i)
+        std::printf("%-18s median %8.1f ms, %.2fx the mapped windows\n", names[i], median(ms[i]),
+                    median(ms[i]) / median(ms[1]));
+    const double withPread = median(ms[0]) - median(ms[1]) + median(ms[3]);
+    std::printf("list pass with pread windows: about %.1f ms, %.2fx the list pass\n", withPread,
+                withPread / median(ms[0]));
+    std::filesystem::remove_all(folder);
+    return 0;
+}
