@@ -4,7 +4,13 @@
 #include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -71,17 +77,70 @@ int stoppingAnswer(int flags)
     return answer;
 }
 
+namespace {
+
+// Whether an X server answers on the display: a connection is made through
+// libxcb (as Qt's X platform does), so a display that is named but gone,
+// refuses the connection or the authorisation counts as none. When libxcb
+// is not there the display is taken as named.
+bool xServerAnswers(const char* display)
+{
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    static void* const library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return true;
+    const auto connect = reinterpret_cast<Connect>(::dlsym(library, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(library, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(library, "xcb_disconnect"));
+    if (!connect || !hasError || !disconnect)
+        return true;
+    void* connection = connect(display, nullptr);
+    if (!connection)
+        return false;
+    const bool answers = hasError(connection) == 0;
+    disconnect(connection);
+    return answers;
+}
+
+// Whether a Wayland compositor listens on the display's socket (a name
+// relative to XDG_RUNTIME_DIR, or an absolute path).
+bool waylandAnswers(const char* display)
+{
+    std::string path = display;
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime)
+            return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address {};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
+} // namespace
+
 bool withoutDisplay()
 {
-    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) {
         const std::string_view name(platform);
-        return name.starts_with("offscreen") || name.starts_with("minimal");
+        if (name.starts_with("offscreen") || name.starts_with("minimal"))
+            return true;
     }
-    auto named = [](const char* variable) {
-        const char* value = std::getenv(variable);
-        return value && *value;
-    };
-    return !named("DISPLAY") && !named("WAYLAND_DISPLAY");
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return !(wayland && *wayland && waylandAnswers(wayland)) && !(x && *x && xServerAnswers(x));
 }
 
 void setConsoleMessageBoxes(bool on)

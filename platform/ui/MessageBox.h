@@ -31,7 +31,9 @@ int messageBox(QWidget* owner, const std::string& text, const std::string& capti
 int stoppingAnswer(int flags);
 
 // True when no box could be seen: Qt is asked for its offscreen or minimal
-// platform, or no X or Wayland display is named.
+// platform, or neither a Wayland compositor nor an X server answers on the
+// display named (none named, or one that cannot be reached: a session over
+// SSH or through su with DISPLAY left from elsewhere).
 bool withoutDisplay();
 
 // For command-line tools run without a display: with on, every box (unless

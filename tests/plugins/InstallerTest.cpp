@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "PluginTestSupport.h"
 #include "SNExpansionList.h"
+#include "ScopedEnv.h"
 #include "Snexpansions.h"
 #include "TempRegistry.h"
 #include "platform/registry/Registry.h"
@@ -85,4 +88,27 @@ TEST(Installer, FailuresAreReportedWithAStatus)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("не записал себя в реестр"), std::string::npos) << r.err;
     EXPECT_EQ(temp.text(), "damaged");
+}
+
+// Run from an SSH or su session, DISPLAY may name an X server that cannot
+// be reached from here: both tools work as without a display, so the
+// reports are registered all the same.
+TEST(Installer, ADisplayThatCannotBeReachedCountsAsNone)
+{
+    testsupport::TempRegistry temp;
+    std::string display;
+    for (int n = 4000 + ::getpid() % 1000; display.empty(); ++n)
+        if (::access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0)
+            display = ":" + std::to_string(n);
+    testsupport::ScopedEnv platform("QT_QPA_PLATFORM", "");
+    testsupport::ScopedEnv wayland("WAYLAND_DISPLAY", "");
+    testsupport::ScopedEnv x("DISPLAY", display);
+
+    ProcessResult r = runProgram(stageTool("sninstall"), {"-s", "TestFull.so"}, moduleFolder());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(installedNames(), std::vector<std::string>{"Тестовый отчет"});
+    // regsvr32 without /s shows its outcome: on standard error here.
+    r = runProgram(stageTool("regsvr32"), {"NoSuchServer.so"}, moduleFolder());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("NoSuchServer.so"), std::string::npos) << r.err;
 }

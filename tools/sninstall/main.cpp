@@ -12,6 +12,7 @@
 // library is no report plug-in (no _CreateInstance or no "ISNExpansion")
 // and nothing else failed.
 #include <QApplication>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -147,7 +148,10 @@ int main(int argc, char** argv)
     // to standard error with the answer that stops the operation.
     if (plat::withoutDisplay()) {
         plat::setConsoleMessageBoxes(true);
-        if (!std::getenv("QT_QPA_PLATFORM"))
+        // Also over a display that is named but cannot be reached, where
+        // Qt's own platform would abort the program.
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!platform || !std::string_view(platform).starts_with("minimal"))
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
