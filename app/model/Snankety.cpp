@@ -1,9 +1,11 @@
 #include "Snankety.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/FormatSettings.h"
 
 namespace {
 
@@ -62,6 +64,17 @@ int32_t TSNPersonalData::setNum(std::string text)
     return storeWholeNumber(text, m_nNum);
 }
 
+int32_t TSNPersonalData::setNumValue(double value)
+{
+    // The text of a whole number within range is its digits, which read
+    // back as the number itself.
+    if (value >= INT32_MIN && value <= INT32_MAX && value == std::trunc(value)) {
+        m_nNum = static_cast<int32_t>(value);
+        return 1;
+    }
+    return setNum(plat::shortestDecimal(value, plat::formatSettings().decimalSeparator));
+}
+
 int32_t TSNPersonalData::getNum()
 {
     return m_nNum;
@@ -69,10 +82,10 @@ int32_t TSNPersonalData::getNum()
 
 int32_t TSNPersonalData::setFIO(std::string text)
 {
-    std::string name = plat::trim(text);
-    if (name.empty())
+    plat::trimInPlace(text);
+    if (text.empty())
         return 0;
-    m_strFIO = std::move(name);
+    m_strFIO = std::move(text);
     return 1;
 }
 
@@ -98,10 +111,15 @@ double TSNPersonalData::getBirthDate()
 
 int32_t TSNPersonalData::setSex(std::string text)
 {
-    const std::string trimmed = plat::trim(text);
-    if (trimmed.empty())
+    plat::trimInPlace(text);
+    if (text.empty())
         return 0;
-    std::string sex = plat::upperCase(trimmed);
+    // The two letters are their own capitals.
+    if (text == kMale || text == kFemale) {
+        m_strSex = std::move(text);
+        return 1;
+    }
+    std::string sex = plat::upperCase(text);
     if (sex != kMale && sex != kFemale)
         return 0;
     m_strSex = std::move(sex);

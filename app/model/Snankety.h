@@ -38,6 +38,9 @@ public:
     // without making the text (the store's list and Load).
     int32_t setBirthDateValue(double value);
     int32_t setDateOprValue(double value);
+    // As setNum given the number's shortest decimal text, without making
+    // the text when it is a whole number within range (the store's list).
+    int32_t setNumValue(double value);
 
 private:
     int32_t m_nNum = 0;

@@ -236,9 +236,15 @@ void TSNAnketyBase::ListFill(ISNAnkety* ankety)
     ankety->setID(field("ID").asInteger());
     ISNPersonalData* data = ankety->getPersonalData();
     data->Clear();
-    data->setNum(field("NUM").asString());
-    data->setFIO(field("FIO").asString());
     auto* own = dynamic_cast<TSNPersonalData*>(data);
+    // The program's own questionnaire takes a number as the number its
+    // text reads back as, without the text being made.
+    const plat::DbField num = field("NUM");
+    if (own && num.type() == plat::DbFieldType::Number && !num.isNull())
+        own->setNumValue(num.asFloat());
+    else
+        data->setNum(num.asString());
+    data->setFIO(field("FIO").asString());
     setDate(data, own, field("BIRTHDATE").asDateTime(), &ISNPersonalData::setBirthDate,
             &TSNPersonalData::setBirthDateValue);
     data->setSex(field("SEX").asString());

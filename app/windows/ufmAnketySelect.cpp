@@ -135,14 +135,16 @@ void TAnketySelectForm::RefreshList()
     m_pAnketyBase->setFolder(m_strFolder);
     m_pAnketyBase->Open(m_strFileName);
 
-    m_model.clear();
     std::vector<TAnketyListModel::Row> rows;
+    // A refresh mostly finds about as many rows as the list held.
+    rows.reserve(static_cast<size_t>(m_model.count()));
+    m_model.clear();
     TSNAnkety local;
     ISNAnkety* ankety = &local;
     ISNPersonalData* data = local.getPersonalData();
     m_pAnketyBase->SelectAll();
     for (bool more = m_pAnketyBase->First(ankety); more; more = m_pAnketyBase->Next(ankety)) {
-        TAnketyListModel::Row row;
+        TAnketyListModel::Row& row = rows.emplace_back();
         row.id = local.getID();
         row.num = data->getNum();
         row.fio = data->getFIO();
@@ -150,7 +152,6 @@ void TAnketySelectForm::RefreshList()
         row.sex = data->getSex();
         row.dateOpr = data->getDateOpr();
         row.timeOpr = data->getTimeOpr();
-        rows.push_back(std::move(row));
     }
     m_model.setRows(std::move(rows));
     AnketyListView->clearSelection();

@@ -566,7 +566,11 @@ std::string formatC(const char* format, ...)
 // ---------------------------------------------------------------------------
 // Texts
 
-std::string trim(std::string_view text)
+namespace {
+
+// Where the text without its blanks and control characters at both ends
+// begins and ends.
+std::pair<size_t, size_t> trimmedBounds(std::string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -574,7 +578,22 @@ std::string trim(std::string_view text)
         ++begin;
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
         --end;
+    return {begin, end};
+}
+
+} // namespace
+
+std::string trim(std::string_view text)
+{
+    const auto [begin, end] = trimmedBounds(text);
     return std::string(text.substr(begin, end - begin));
+}
+
+void trimInPlace(std::string& text)
+{
+    const auto [begin, end] = trimmedBounds(text);
+    text.erase(end);
+    text.erase(0, begin);
 }
 
 namespace {

@@ -71,6 +71,7 @@ int32_t truncToInt32(long double value);
 
 // Text helpers of the class library.
 std::string trim(std::string_view text);           // blanks and control characters at both ends
+void trimInPlace(std::string& text);               // the same, in the text itself
 std::string upperCase(std::string_view utf8);      // locale-aware, Cyrillic included (AnsiUpperCase)
 std::string lowerCase(std::string_view utf8);
 bool sameText(std::string_view a, std::string_view b); // equal without regard to case (Cyrillic included)

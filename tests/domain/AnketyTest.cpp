@@ -2,12 +2,14 @@
 // flag, construction, ownership of the parts and slot calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Snankety.h"
 #include "VtableSlots.h"
+#include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 
@@ -238,6 +240,23 @@ TEST(PersonalData, TextSetterRulesAndResultCodes)
         fill(p);
         EXPECT_EQ((p.*c.set)(c.text), c.result);
         EXPECT_EQ((p.*c.get)(), c.stored);
+    }
+}
+
+// The list hands the case-history number over as the number the column
+// holds: the questionnaire keeps what the number's text would have given.
+TEST(PersonalData, ANumberTakenAsItsValueIsStoredAsItsTextWouldBe)
+{
+    const double values[] = {0.0,           -0.0,        17.0,          -7.0,       1.5,   0.1,
+                             2147483647.0,  2147483648.0, -2147483648.0, -2147483649.0, 1e300,
+                             -1e-300,       123456.0,    std::nan(""),  HUGE_VAL};
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        TSNPersonalData byValue, byText;
+        fill(byValue);
+        fill(byText);
+        EXPECT_EQ(byValue.setNumValue(v), byText.setNum(plat::shortestDecimal(v, plat::formatSettings().decimalSeparator)));
+        EXPECT_EQ(byValue.getNum(), byText.getNum());
     }
 }
 
