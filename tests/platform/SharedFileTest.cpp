@@ -14,10 +14,15 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/Errors.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/SharedFile.h"
+#include "platform/registry/Registry.h"
 
 using namespace plat;
 using testsupport::TempFolder;
@@ -325,6 +330,96 @@ TEST_F(UpdateLockLimits, TheWaitIsBounded)
         EXPECT_TRUE(lock.held());
     }
     release.join();
+}
+
+} // namespace
+
+namespace {
+
+// The settings and registry writes on a file system without locking, and
+// with the lock held by another program for longer than the wait: each is
+// refused with a message naming its file and saying why, and the file is
+// left as it was.
+class SettingsLocks : public UpdateLockLimits {
+protected:
+    struct Target {
+        const char* name;
+        std::string file;     // what is written
+        std::string lockFile; // what is locked
+        std::function<void()> write;
+        std::string refusal; // the operator's text's start
+    };
+    std::vector<Target> targets()
+    {
+        const std::string ini = m_folder.file("velmar.ini");
+        const std::string reg = m_folder.file("HKEY_CURRENT_USER.reg");
+        return {
+            {"INI", ini, ini, [ini] { IniFile(ini).writeString("AppView", "ShowHints", "0"); },
+             "Не удалось записать файл настроек «" + ini + "»: "},
+            {"registry", reg, reg + ".lock",
+             [] {
+                 Registry registry;
+                 ASSERT_TRUE(registry.openKey("\\Software\\Test", true));
+                 registry.writeString("Name", "new");
+             },
+             "Файл реестра «" + reg + "» не удалось записать: "},
+        };
+    }
+    void seed()
+    {
+        writeText(m_folder.file("velmar.ini"), "[AppView]\nShowHints=1\n");
+        writeText(m_folder.file("HKEY_CURRENT_USER.reg"), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Test]\n\"Name\"=\"old\"\n");
+    }
+    testsupport::ScopedEnv m_registry{"SONARIS_REGISTRY", m_folder.file("HKEY_CURRENT_USER.reg")};
+};
+
+TEST_F(SettingsLocks, AFolderWithoutLockingRefusesTheWriteSayingSo)
+{
+    seed();
+    setFileLockFunction([](int, int) {
+        errno = ENOLCK;
+        return -1;
+    });
+    for (const Target& t : targets()) {
+        SCOPED_TRACE(t.name);
+        const std::string before = readText(t.file);
+        try {
+            t.write();
+            ADD_FAILURE() << "written without a lock";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.operatorText(), t.refusal + systemErrorText(ENOLCK) + ".");
+            EXPECT_NE(e.operatorText().find("не поддерживает блокировку"), std::string::npos);
+        }
+        EXPECT_EQ(readText(t.file), before);
+    }
+}
+
+TEST_F(SettingsLocks, ALockHeldElsewhereIsWaitedForBoundedlyThenTheWriteIsRefused)
+{
+    seed();
+    for (const Target& t : targets()) {
+        SCOPED_TRACE(t.name);
+        writeText(t.lockFile, readText(t.lockFile));
+        const int holder = ::open(t.lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        const std::string before = readText(t.file);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            t.write();
+            ADD_FAILURE() << "written while another program held the lock";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.operatorText(), t.refusal + systemErrorText(EWOULDBLOCK) + ".");
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(300));
+        EXPECT_LT(waited, std::chrono::seconds(5));
+        EXPECT_EQ(readText(t.file), before);
+        ::close(holder);
+        // Free again: the write goes through.
+        t.write();
+        EXPECT_NE(readText(t.file), before);
+    }
 }
 
 } // namespace
