@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <pwd.h>
 #include <unistd.h>
 
+#include "platform/core/OperatorStore.h"
 #include "platform/registry/RegistryFile.h"
 
 namespace plat {
@@ -16,18 +16,7 @@ std::string registryFilePath()
 {
     if (const char* explicitPath = std::getenv("SONARIS_REGISTRY"); explicitPath && *explicitPath)
         return explicitPath;
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        config = xdg;
-    else {
-        std::string home;
-        if (const char* h = std::getenv("HOME"); h && *h)
-            home = h;
-        else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-            home = pw->pw_dir;
-        config = home + "/.config";
-    }
-    return config + "/sonaris/HKEY_CURRENT_USER.reg";
+    return operatorStoreFolder(StoreKind::Config) + "/HKEY_CURRENT_USER.reg";
 }
 
 namespace {
