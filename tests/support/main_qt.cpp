@@ -3,11 +3,13 @@
 // Russian format settings.
 #include <QApplication>
 #include <gtest/gtest.h>
+#include "OutOfHome.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/KeyboardConventions.h"
 
 int main(int argc, char** argv)
 {
+    testsupport::keepOutOfHome();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     plat::installKeyboardConventions(app);
