@@ -106,38 +106,43 @@ void copyInstalledFile(const std::string& installed, const std::string& copy)
     static std::atomic<unsigned> counter{0};
     const std::string temporary =
         copy + ".copy." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    int error = 0; // the first failure's errno
+    const auto failed = [&error] {
+        if (error == 0)
+            error = errno ? errno : EIO;
+        return false;
+    };
     const int to = createNewFile(temporary, O_WRONLY);
-    bool ok = to >= 0;
+    bool ok = to >= 0 || failed();
     char buffer[65536];
     while (ok) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            ok = got == 0;
+            ok = got == 0 || failed();
             break;
         }
         for (ssize_t done = 0; ok && done < got;) {
             const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
             if (put < 0 && errno == EINTR)
                 continue;
-            ok = put > 0;
+            ok = put > 0 || failed();
             done += put > 0 ? put : 0;
         }
     }
-    const int error = errno;
     ::close(from);
     if (to >= 0) {
-        ok = ::fsync(to) == 0 && ok;
-        ok = ::close(to) == 0 && ok;
+        ok = (::fsync(to) == 0 || failed()) && ok;
+        ok = (::close(to) == 0 || failed()) && ok;
         // An operator's copy made by another of the operator's programs
         // meanwhile is kept (link() does not replace).
-        ok = ok && (::link(temporary.c_str(), copy.c_str()) == 0 || errno == EEXIST);
+        ok = ok && (::link(temporary.c_str(), copy.c_str()) == 0 || errno == EEXIST || failed());
         ::unlink(temporary.c_str());
     }
     if (!ok)
-        throw FileError("Не удалось скопировать файл «" + installed + "» в «" + copy + "»: "
-                            + systemErrorText(error ? error : EIO) + ".",
+        throw FileError("Не удалось скопировать файл «" + installed + "» в «" + copy + "»: " + systemErrorText(error)
+                            + ".",
                         "Cannot copy " + installed + " to the operator's copy " + copy + ": " + std::strerror(error));
 }
 
