@@ -108,7 +108,7 @@ public:
             expectWord("values");
             expect('(');
             do
-                st.values.push_back(value());
+                value(st.values.emplace_back());
             while (accept(','));
             expect(')');
         } else if (word("update")) {
@@ -117,9 +117,10 @@ public:
             expectWord("set");
             st.assignments.reserve(1 + countOf(m_text.substr(m_pos), ','));
             do {
-                std::string column = name("a column name");
+                auto& [column, set] = st.assignments.emplace_back();
+                column = name("a column name");
                 expect('=');
-                st.assignments.emplace_back(std::move(column), value());
+                value(set);
             } while (accept(','));
             expectWord("where");
             st.where = condition();
@@ -268,10 +269,10 @@ private:
         return v;
     }
 
-    Value value()
+    // Into v, which is a new Value.
+    void value(Value& v)
     {
         skipBlanks();
-        Value v;
         if (m_pos < m_text.size() && m_text[m_pos] == '\'') {
             v.kind = Value::Text;
             // Up to each apostrophe at once; a doubled one stands for one.
@@ -287,7 +288,7 @@ private:
                     continue;
                 }
                 m_pos = close + 1;
-                return v;
+                return;
             }
         }
         // A number: [+|-] digits [. digits] [e [+|-] digits], its digits
@@ -347,7 +348,6 @@ private:
         v.kind = Value::Number;
         v.number = m_text[start] == '-' ? -magnitude : magnitude;
         m_pos = p;
-        return v;
     }
 
     Condition condition()
@@ -357,7 +357,7 @@ private:
         expect('=');
         skipBlanks();
         const size_t from = m_pos;
-        c.value = value();
+        value(c.value);
         c.written = std::string(m_text.substr(from, m_pos - from));
         return c;
     }
