@@ -13,6 +13,7 @@
 #include "SNExchangeSettings.h"
 #include "Snankety.h"
 #include "Snanketybase.h"
+#include "StoreErrorBox.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FileSearch.h"
@@ -302,6 +303,9 @@ void TFormLoadXML::ButtonProcessClick()
         const std::string file = folderText + listedFileName(i);
         xmlDocument.load(file);
         ReadXMLAnkety(xmlDocument, ankety.get(), file);
-        m_pBase->Insert(ankety.get());
+        // A row the table refuses is reported once the table is free; the
+        // next file goes in.
+        if (!m_pBase->Insert(ankety.get()))
+            ShowStoreWriteError(this, m_pBase->lastWriteError());
     }
 }

@@ -1,6 +1,5 @@
 #include "Snanketybase.h"
 
-#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,13 +13,11 @@
 #include "Definitions.h"
 #include "Snankety.h"
 #include "platform/com/Com.h"
-#include "platform/core/AtomicFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
-#include "platform/ui/MessageBox.h"
 
 namespace {
 
@@ -157,11 +154,6 @@ TSNAnketyBase::~TSNAnketyBase()
     plat::CoUninitialize();
 }
 
-void TSNAnketyBase::setOwner(QWidget* owner)
-{
-    m_pOwner = owner;
-}
-
 std::string TSNAnketyBase::tableInSql() const
 {
     return plat::dbQuoteName(m_strTable);
@@ -197,16 +189,17 @@ bool TSNAnketyBase::isOpen()
 
 void TSNAnketyBase::SelectAll()
 {
+    m_selectError.reset();
     if (m_strTable.empty())
         return;
     m_pQuery->close();
     m_pQuery->setSql("select * from " + tableInSql());
+    m_selectError.reset();
     try {
         m_pQuery->open();
     } catch (const plat::Error& e) {
         m_pQuery->close();
-        plat::logError(e);
-        plat::showMessage("SelectAnketyInfo - " + plat::operatorText(e));
+        m_selectError = e;
     }
 }
 
@@ -339,6 +332,7 @@ bool TSNAnketyBase::Load(int32_t id, ISNAnkety*& ankety)
 
 bool TSNAnketyBase::Insert(ISNAnkety* ankety)
 {
+    m_lastWriteError = {};
     plat::DbQuery& q = *m_pQuery;
     q.close();
     // The largest ID is read and the row appended under one hold of the
@@ -353,8 +347,9 @@ bool TSNAnketyBase::Insert(ISNAnkety* ankety)
     const double next = std::nearbyint(q.field(0).asFloat()) + 1;
     q.close();
     if (!(next >= double(INT32_MIN) && next <= double(INT32_MAX))) {
-        ReportWriteError("The largest ID of table '" + m_strTable + "' leaves no next ID for a new questionnaire.",
-                         std::string(), kNoFreeIdMessage);
+        keepWriteError(AnketyWriteError::Kind::NoFreeId,
+                       "The largest ID of table '" + m_strTable + "' leaves no next ID for a new questionnaire.",
+                       std::string(), kNoFreeIdMessage);
         return false;
     }
     const int32_t id = int32_t(next);
@@ -404,7 +399,8 @@ bool TSNAnketyBase::Insert(ISNAnkety* ankety)
         }
         q.post();
     } catch (const plat::Error& e) {
-        ReportWriteError(e.what(), std::string());
+        // The row not stored is dropped, and the table let go, on return.
+        keepWriteError(AnketyWriteError::Kind::Refused, e.what(), std::string(), kWriteErrorMessage);
         return false;
     }
     return true;
@@ -412,6 +408,7 @@ bool TSNAnketyBase::Insert(ISNAnkety* ankety)
 
 bool TSNAnketyBase::Update(ISNAnkety* ankety)
 {
+    m_lastWriteError = {};
     const int32_t id = ankety->getID();
     if (id == 0)
         return false;
@@ -468,7 +465,8 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     try {
         command->executeAll(statements, &failed);
     } catch (const plat::Error& e) {
-        ReportWriteError(e.what(), statements.at(std::min(failed, statements.size() - 1)));
+        keepWriteError(AnketyWriteError::Kind::Refused, e.what(),
+                       statements.at(std::min(failed, statements.size() - 1)), kWriteErrorMessage);
         return false;
     }
     return true;
@@ -507,16 +505,16 @@ bool TSNAnketyBase::CreateTable(std::string name)
     return true;
 }
 
-void TSNAnketyBase::ReportWriteError(const std::string& message, const std::string& command)
+void TSNAnketyBase::keepWriteError(AnketyWriteError::Kind kind, const std::string& detail,
+                                   const std::string& command, const std::string& text)
 {
-    ReportWriteError(message, command, kWriteErrorMessage);
-}
-
-void TSNAnketyBase::ReportWriteError(const std::string& message, const std::string& command, const std::string& box)
-{
-    // The box is shown even when the log cannot be written.
-    plat::writeErrorLog(command.empty() ? "Ошибка при записи информации о новой анкете"
-                                        : "Ошибка при обновлении информации об анкете",
-                        message, command.empty() ? std::vector<std::string>() : std::vector<std::string>{"Команда - " + command});
-    plat::messageBox(m_pOwner.data(), box, g_AppTitle, plat::MB_ICONERROR | plat::MB_OK);
+    AnketyWriteError& e = m_lastWriteError;
+    e.kind = kind;
+    e.operatorText = text;
+    e.headline = command.empty() ? "Ошибка при записи информации о новой анкете"
+                                 : "Ошибка при обновлении информации об анкете";
+    e.detail = detail;
+    e.furtherLines.clear();
+    if (!command.empty())
+        e.furtherLines.push_back("Команда - " + command);
 }

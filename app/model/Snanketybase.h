@@ -5,26 +5,38 @@
 // model's setters, ignores their results and writes what the getters
 // return.
 //
-// A refused insert or update writes "Error.log" in the current folder
-// (Windows-1251, CR LF; only the latest failure) and shows the error box
-// ("Сонарис", stop icon, OK) owned by the window given to setOwner. An
-// insert is refused the same way, with a box of its own, when the table's
-// largest ID leaves no next one.
-#include <QPointer>
+// The store shows no box and writes no log: a refused insert or update
+// returns false with the table free again, and keeps what went wrong in
+// lastWriteError() for its caller, which shows it (StoreErrorBox.h). So no
+// other operator waits on the table while a box is open.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ISNAnketyBase.h"
 #include "platform/dbase/Database.h"
 
-class QWidget;
-
 // The table name of a database file: the last path component with the
 // first ".dbf" (any letter case) removed: ".../anketa.dbf" -> "anketa",
 // "BASE.DBF" -> "BASE", "a.dbf.dbf" -> "a.dbf", "anketa" -> "anketa".
 std::string AnketyTableName(const std::string& fileName);
+
+// Why the latest Insert or Update returned false: the operator's text, and
+// what goes to "Error.log" for it.
+struct AnketyWriteError {
+    enum class Kind {
+        None,     // the latest write was stored, or wrote nothing (ID 0)
+        Refused,  // the table refused the row or a statement
+        NoFreeId, // the table's largest ID leaves no next one
+    };
+    Kind kind = Kind::None;
+    std::string operatorText;               // what the box says
+    std::string headline;                   // the log's headline; empty: nothing to log
+    std::string detail;                     // technical detail, the log's "Описание - "
+    std::vector<std::string> furtherLines;  // "Команда - " and the statement that failed
+};
 
 class TSNAnketyBase : public ISNAnketyBase {
 public:
@@ -49,23 +61,28 @@ public:
     // in the folder; always true. Errors propagate (the table exists, ...).
     bool CreateTable(std::string name);
 
-    // The window that owns the error box (may be null).
-    void setOwner(QWidget* owner);
+    // Why the latest SelectAll left the cursor closed (the list empty);
+    // null when it opened or had no table to open.
+    const plat::Error* lastSelectError() const { return m_selectError ? &*m_selectError : nullptr; }
+
+    // What made the latest Insert or Update return false (Kind::None after
+    // one that stored, and after an update of ID 0).
+    const AnketyWriteError& lastWriteError() const { return m_lastWriteError; }
 
 private:
     void ListFill(ISNAnkety* ankety);
     // The table name as it stands in a statement.
     std::string tableInSql() const;
-    // Error.log and the error box of a refused write; command empty for an insert.
-    void ReportWriteError(const std::string& message, const std::string& command);
-    // The same with the box's own text.
-    void ReportWriteError(const std::string& message, const std::string& command, const std::string& box);
+    // Keeps a refused write for the caller; command empty for an insert.
+    void keepWriteError(AnketyWriteError::Kind kind, const std::string& detail, const std::string& command,
+                        const std::string& text);
 
     std::string m_strFolder;
     std::string m_strTable;
     std::unique_ptr<plat::DbConnection> m_pConnection;
     std::unique_ptr<plat::DbQuery> m_pQuery;
-    QPointer<QWidget> m_pOwner;
+    AnketyWriteError m_lastWriteError;
+    std::optional<plat::Error> m_selectError;
     // The positions of the fields a reader reads by name, in the order it
     // reads them (-1: not found yet), in the result columns they were
     // found in: results with the same columns take them by position.

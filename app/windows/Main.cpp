@@ -42,6 +42,7 @@
 #include "Snapplication.h"
 #include "ViewSettings.h"
 #include "Snanketybase.h"
+#include "StoreErrorBox.h"
 #include "ufmAnketySelect.h"
 #include "ufmXMLOption.h"
 #include "platform/core/Clock.h"
@@ -182,7 +183,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     LVTB_Save->setEnabled(false);
     m_pBase = std::make_unique<TSNAnketyBase>();
-    m_pBase->setOwner(this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -806,6 +806,8 @@ bool TMainForm::SaveAnkety()
         stored = UpdateAnkety();
     }
     if (!stored) {
+        // The store has let go of the table: the box keeps nobody waiting.
+        ShowStoreWriteError(this, m_pBase->lastWriteError());
         StatusPanel0->setText(QString::fromUtf8(MsgWriteError));
         return false;
     }

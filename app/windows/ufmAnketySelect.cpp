@@ -11,6 +11,8 @@
 #include "Snanketybase.h"
 #include "platform/core/Convert.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/MessageBox.h"
 
 // ---- TAnketyListModel ----
 
@@ -143,6 +145,11 @@ void TAnketySelectForm::RefreshList()
     ISNAnkety* ankety = &local;
     ISNPersonalData* data = local.getPersonalData();
     m_pAnketyBase->SelectAll();
+    // A table that cannot be read leaves the list empty, and says why.
+    if (const plat::Error* e = m_pAnketyBase->lastSelectError()) {
+        plat::logError(*e);
+        plat::showMessage("SelectAnketyInfo - " + plat::operatorText(*e));
+    }
     for (bool more = m_pAnketyBase->First(ankety); more; more = m_pAnketyBase->Next(ankety)) {
         TAnketyListModel::Row& row = rows.emplace_back();
         row.id = local.getID();

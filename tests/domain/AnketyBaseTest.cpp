@@ -15,6 +15,7 @@
 #include <cstring>
 #include "Snankety.h"
 #include "Snanketybase.h"
+#include "StoreErrorBox.h"
 #include "TempFolder.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
@@ -87,6 +88,27 @@ protected:
         plat::DbCommand command(&c);
         command.setCommandText(statement);
         command.execute();
+    }
+
+    // Runs a write the store must refuse: false, with no box shown and the
+    // log left as it was by the store itself; what the store kept is then
+    // logged and shown, as the windows do once it has returned.
+    template <class Write>
+    void refusedWrite(const testsupport::ScriptedMessageBoxes& boxes, AnketyWriteError::Kind kind, Write write)
+    {
+        auto log = [&] {
+            std::ifstream in(m_folder.file("Error.log"), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string logBefore = log();
+        const size_t boxesBefore = boxes.boxes().size();
+        EXPECT_FALSE(write());
+        EXPECT_EQ(m_base.lastWriteError().kind, kind);
+        EXPECT_TRUE(testsupport::isOperatorText(m_base.lastWriteError().operatorText))
+            << m_base.lastWriteError().operatorText;
+        EXPECT_EQ(boxes.boxes().size(), boxesBefore) << "the store showed a box itself";
+        EXPECT_EQ(log(), logBefore) << "the store wrote the log itself";
+        ShowStoreWriteError(nullptr, m_base.lastWriteError());
     }
 
     std::vector<std::string> errorLog()
@@ -282,7 +304,7 @@ TEST_F(AnketyBase, NoInsertPastTheLargestId)
     testsupport::ScriptedMessageBoxes boxes;
     TSNAnkety refused;
     fill(refused, "Петров Пётр");
-    EXPECT_FALSE(m_base.Insert(&refused));
+    refusedWrite(boxes, AnketyWriteError::Kind::NoFreeId, [&] { return m_base.Insert(&refused); });
     EXPECT_EQ(refused.getID(), 0);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_NE(boxes.boxes()[0].text.find("нет свободного номера"), std::string::npos) << boxes.boxes()[0].text;
@@ -294,7 +316,7 @@ TEST_F(AnketyBase, NoInsertPastTheLargestId)
 
     // Nor past an ID beyond the integers, which a table from elsewhere may hold.
     run("update anketa set ID = 3000000000 where ID = 2147483647");
-    EXPECT_FALSE(m_base.Insert(&refused));
+    refusedWrite(boxes, AnketyWriteError::Kind::NoFreeId, [&] { return m_base.Insert(&refused); });
     EXPECT_EQ(boxes.boxes().size(), 2u);
 }
 
@@ -390,6 +412,8 @@ TEST_F(AnketyBase, UpdateOfAnUnstoredQuestionnaireWritesNothing)
     TSNAnkety a;
     fill(a);
     EXPECT_FALSE(m_base.Update(&a));
+    EXPECT_EQ(m_base.lastWriteError().kind, AnketyWriteError::Kind::None);
+    ShowStoreWriteError(nullptr, m_base.lastWriteError());
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_FALSE(std::filesystem::exists(m_folder.file("Error.log")));
     EXPECT_TRUE(listIds(m_base).empty());
@@ -432,7 +456,7 @@ TEST_F(AnketyBase, AFailingStatementStopsTheUpdateAndIsLogged)
         for (int i = 0; i < 72; ++i)
             b.getAnswer(i)->setPortion(1000 + i);
         testsupport::ScriptedMessageBoxes boxes;
-        EXPECT_FALSE(m_base.Update(&b));
+        refusedWrite(boxes, AnketyWriteError::Kind::Refused, [&] { return m_base.Update(&b); });
 
         plat::DbConnection connection("Data Source=" + m_folder.path());
         plat::DbQuery q(&connection);
@@ -639,7 +663,7 @@ TEST_F(AnketyBase, StatementTextsAreTheOnesTheProgramSends)
         std::filesystem::remove(m_folder.file("anketa.dbf"));
         createWithout(missing);
         testsupport::ScriptedMessageBoxes boxes;
-        EXPECT_FALSE(m_base.Update(&b));
+        refusedWrite(boxes, AnketyWriteError::Kind::Refused, [&] { return m_base.Update(&b); });
         std::vector<std::string> log = errorLog();
         return log.size() == 4 ? log[3].substr(std::string("Команда - ").size()) : std::string();
     };
@@ -663,7 +687,7 @@ TEST_F(AnketyBase, ARefusedInsertIsLoggedAndKeepsTheNewId)
     testsupport::ScriptedMessageBoxes boxes;
     TSNAnkety tooLong;
     fill(tooLong, std::string(41, 'X'));
-    EXPECT_FALSE(m_base.Insert(&tooLong));
+    refusedWrite(boxes, AnketyWriteError::Kind::Refused, [&] { return m_base.Insert(&tooLong); });
     EXPECT_EQ(tooLong.getID(), 2);
     EXPECT_EQ(boxes.boxes().size(), 1u);
     std::vector<std::string> log = errorLog();
@@ -677,12 +701,19 @@ TEST_F(AnketyBase, ARefusedInsertIsLoggedAndKeepsTheNewId)
     plat::setClock([] { return plat::encodeDate(2024, 3, 13); });
     TSNAnkety stranger;
     fill(stranger, "Łukasz");
-    EXPECT_FALSE(m_base.Insert(&stranger));
+    refusedWrite(boxes, AnketyWriteError::Kind::Refused, [&] { return m_base.Insert(&stranger); });
     log = errorLog();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1], "Дата - 13.03.2024");
     EXPECT_NE(log[2].find("Windows-1251"), std::string::npos) << log[2];
     EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1}));
+
+    // A write that is stored leaves no error behind.
+    TSNAnkety stored;
+    fill(stored);
+    ASSERT_TRUE(m_base.Insert(&stored));
+    EXPECT_EQ(m_base.lastWriteError().kind, AnketyWriteError::Kind::None);
+    EXPECT_EQ(m_base.lastWriteError().operatorText, "");
 }
 
 TEST_F(AnketyBase, ListFillSetsIdAndPersonalDataOnly)
@@ -936,21 +967,27 @@ TEST_F(AnketyBase, ATableWithoutGdLoads)
     EXPECT_EQ(b.getAntropometry()->getWeight(), 60.5f);
 }
 
-TEST_F(AnketyBase, SelectAllOnAMissingTableShowsTheError)
+TEST_F(AnketyBase, SelectAllOnAMissingTableKeepsTheErrorForTheList)
 {
     m_base.Open(m_folder.file("nothere.dbf"));
     testsupport::ScriptedMessageBoxes boxes;
     m_base.SelectAll();
-    ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text.rfind("SelectAnketyInfo - ", 0), 0u);
-    EXPECT_NE(boxes.boxes()[0].text.find("nothere"), std::string::npos);
-    EXPECT_TRUE(testsupport::isOperatorText(boxes.boxes()[0].text.substr(std::strlen("SelectAnketyInfo - "))))
-        << boxes.boxes()[0].text;
-    EXPECT_EQ(boxes.boxes()[0].caption, plat::applicationTitle());
+    // The store shows and logs nothing; the list does, with this error.
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_folder.file("Error.log")));
+    ASSERT_NE(m_base.lastSelectError(), nullptr);
+    EXPECT_NE(m_base.lastSelectError()->operatorText().find("nothere"), std::string::npos)
+        << m_base.lastSelectError()->operatorText();
     TSNAnkety a;
     ISNAnkety* p = &a;
     EXPECT_FALSE(m_base.isOpen());
     EXPECT_FALSE(m_base.First(p));
+
+    // The next SelectAll that opens forgets it.
+    createAndOpen();
+    m_base.SelectAll();
+    EXPECT_EQ(m_base.lastSelectError(), nullptr);
+    EXPECT_TRUE(m_base.isOpen());
 }
 
 TEST_F(AnketyBase, AFailedOpenKeepsTheTable)

@@ -391,7 +391,7 @@ TEST_F(EditingCommands, AFailedUpdateLeavesTheMessageInTheStatusBarAndTheQuestio
     EXPECT_FALSE(form->m_bSaved);
     EXPECT_TRUE(form->LVTB_Save->isEnabled());
     EXPECT_FALSE(form->m_bNewAnkety);
-    ASSERT_FALSE(boxes.boxes().empty()) << "the store shows its own box";
+    ASSERT_FALSE(boxes.boxes().empty()) << "the window shows the store's error";
     EXPECT_EQ(boxes.boxes().back().flags & 0xF0, plat::MB_ICONERROR);
 
     // The status text stays until something else writes there.

@@ -1,6 +1,7 @@
 // The questionnaire list: what its rows show, what a refresh keeps when the
 // database cannot be opened, an edit of a row that has gone.
 #include <QDir>
+#include <QFile>
 #include <QTableView>
 
 #include "MainWindowFixture.h"
@@ -59,6 +60,30 @@ TEST_F(QuestionnaireList, ARefreshThatCannotOpenTheDatabaseKeepsThePreviousRows)
     EXPECT_THROW(list()->RefreshList(), plat::Error);
     EXPECT_EQ(list()->itemCount(), 2);
     EXPECT_EQ(list()->itemSubItem(1, 1), "Вторая");
+}
+
+// The table's file gone from its folder: the list says why it is empty in
+// the plain message dialog, and Error.log keeps the detail.
+TEST_F(QuestionnaireList, ARefreshThatCannotReadTheTableSaysWhyTheListIsEmpty)
+{
+    createDatabase("Database/clinic.dbf");
+    insertImported("Первая");
+    form->ShowList();
+    ASSERT_EQ(list()->itemCount(), 1);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path("Database/clinic.dbf"))));
+    QFile::remove(QString::fromStdString(plat::errorLogPath()));
+    boxes.clear();
+    list()->RefreshList();
+    EXPECT_EQ(list()->itemCount(), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const std::string& text = boxes.boxes()[0].text;
+    EXPECT_EQ(text.rfind("SelectAnketyInfo - ", 0), 0u) << text;
+    EXPECT_NE(text.find("clinic"), std::string::npos) << text;
+    EXPECT_TRUE(testsupport::isOperatorText(text.substr(std::string("SelectAnketyInfo - ").size()))) << text;
+    EXPECT_EQ(boxes.boxes()[0].caption, plat::applicationTitle());
+    QFile log(QString::fromStdString(plat::errorLogPath()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("clinic"));
 }
 
 TEST_F(QuestionnaireList, EditingARowThatHasGoneShowsTheEditorWithTheQuestionnaireAsItWas)

@@ -22,6 +22,10 @@ ScriptedMessageBoxes::ScriptedMessageBoxes(int defaultAnswer) : m_default(defaul
 {
     plat::setMessageBoxResponder([this](QWidget*, const std::string& text, const std::string& caption, int flags) {
         m_boxes.push_back({text, caption, flags});
+        if (m_onShow) {
+            const RecordedBox shown = m_boxes.back();
+            m_onShow(shown);
+        }
         if (m_script.empty())
             return m_default;
         int id = m_script.front();

@@ -2,6 +2,7 @@
 // Records every message box and answers it from a script, in place of the
 // real boxes. Installed for the lifetime of the object.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,15 @@ public:
     void answer(int id) { m_script.push_back(id); }   // queue the next answer
     const std::vector<RecordedBox>& boxes() const { return m_boxes; }
     void clear() { m_boxes.clear(); m_script.clear(); }
+    // Runs at each box while it is shown, before it is answered (checks of
+    // what holds at that moment).
+    void onShow(std::function<void(const RecordedBox&)> check) { m_onShow = std::move(check); }
 
 private:
     std::deque<int> m_script;
     std::vector<RecordedBox> m_boxes;
     int m_default;
+    std::function<void(const RecordedBox&)> m_onShow;
 };
 
 } // namespace testsupport

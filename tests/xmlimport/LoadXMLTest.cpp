@@ -13,9 +13,11 @@
 #include "ScriptedMessageBoxes.h"
 #include "Snankety.h"
 #include "Snanketybase.h"
+#include "TableLockProbe.h"
 #include "XmlImportSupport.h"
 #include "platform/core/DateTime.h"
 #include "platform/dbase/Database.h"
+#include "platform/ui/MessageBox.h"
 
 using namespace xmlimport_test;
 
@@ -513,18 +515,27 @@ TEST_F(LoadXMLDialog, FolderWithoutItsSlashSearchesTheParentWithAPrefix)
 TEST_F(LoadXMLDialog, ARowTheStoreRefusesIsReportedAndTheRunGoesOn)
 {
     // A full name of more than the 40 characters of FIO is refused by the
-    // table; the store logs it and shows its box, the next file goes in.
+    // table; the import logs it and shows the box once the table is free
+    // again (another program can write it meanwhile), the next file goes in.
     visit("Константинопольский-Задунайский.xml", patient("Константинопольский-Задунайский", "1"));
     visit("Петров.xml", patient("Петров", "2"));
     TFormLoadXML d(nullptr, &m_base);
     d.ListBoxXMLFile->clear();
     d.ListBoxXMLFile->addItems({"Константинопольский-Задунайский.xml", "Петров.xml"});
+    std::vector<std::string> otherWriter, logAtBox;
+    m_boxes.onShow([&](const testsupport::RecordedBox&) {
+        otherWriter.push_back(testsupport::tableWriteFromAnotherProcess(in(), "anketa"));
+        logAtBox.push_back(readFile(file("Error.log")));
+    });
     d.ButtonProcessClick();
+    m_boxes.onShow({});
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_EQ(m_boxes.boxes().size(), 1u);
     EXPECT_EQ(m_boxes.boxes()[0].text.rfind("Произошла ошибка записи в базу данных!", 0), 0u);
-    EXPECT_NE(readFile(file("Error.log")).find("Ошибка при записи информации о новой анкете"),
-              std::string::npos);
+    EXPECT_EQ(m_boxes.boxes()[0].flags, plat::MB_ICONERROR | plat::MB_OK);
+    ASSERT_EQ(otherWriter.size(), 1u);
+    EXPECT_EQ(otherWriter[0], "") << "the table was still held while the box was shown";
+    EXPECT_NE(logAtBox[0].find("Ошибка при записи информации о новой анкете"), std::string::npos) << logAtBox[0];
     const std::vector<Row> rows = rowsOf(in());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].values.fio, "Петров Иван Иванович");

@@ -1,0 +1,98 @@
+// A save the table refuses: the operator reads why, Error.log holds the
+// detail, and nobody else waits on the table while the box is open.
+#include <QFile>
+#include <QLabel>
+#include <QToolButton>
+
+#include "MainWindowFixture.h"
+#include "TableLockProbe.h"
+#include "platform/core/Errors.h"
+
+namespace mainwin_test {
+namespace {
+
+const std::string WriteError =
+    "Произошла ошибка записи в базу данных!\n\nЕсли эта ошибка будет проявляться в дальнейшем, "
+    "пожайлуста, сообщите о ней разработчикам.";
+
+std::string fileText(const std::string& name)
+{
+    QFile f(QString::fromStdString(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+class SaveRefusals : public MainWindowFixture {
+protected:
+    // The IDs and names of the table's rows, read apart from the window.
+    std::vector<std::pair<int32_t, std::string>> rowsIn(const std::string& table)
+    {
+        TSNAnketyBase base;
+        base.setFolder(path("") + "/");
+        base.Open(table);
+        base.SelectAll();
+        TSNAnkety ankety;
+        ISNAnkety* p = &ankety;
+        std::vector<std::pair<int32_t, std::string>> rows;
+        for (bool more = base.First(p); more; more = base.Next(p))
+            rows.emplace_back(ankety.getID(), ankety.getPersonalData()->getFIO());
+        return rows;
+    }
+};
+
+TEST_F(SaveRefusals, TheBoxOfARefusedSaveComesWithTheTableFreeAndTheLogWritten)
+{
+    createDatabase("a.dbf");
+    Typed first;
+    first.fio = "Первая";
+    enterAndSave(first);
+    // FIO holds 40 characters: the table refuses a longer name, on an
+    // update of the stored questionnaire and on an insert of a new one.
+    struct Case {
+        const char* name;
+        bool asNew;
+        const char* headline;
+    } cases[] = {{"update", false, "Ошибка при обновлении информации об анкете"},
+                 {"insert", true, "Ошибка при записи информации о новой анкете"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asNew) {
+            boxes.answer(plat::IDYES); // the changes of the update case go
+            form->ToolNewClick();
+            ASSERT_TRUE(form->m_bNewAnkety);
+        }
+        Typed t;
+        t.fio = "Константинопольская-Задунайская Анастасия"; // 41 characters
+        form->CommonFrame->FIOEdit->setText(QString::fromStdString(t.fio));
+        ASSERT_EQ(form->CommonFrame->FIOEdit->text().size(), 41);
+        if (c.asNew)
+            type(t);
+        QFile::remove(QString::fromStdString(plat::errorLogPath()));
+        form->StatusPanel0->clear();
+        boxes.clear();
+        std::vector<std::string> otherWriter, logAtBox;
+        boxes.onShow([&](const testsupport::RecordedBox&) {
+            otherWriter.push_back(testsupport::tableWriteFromAnotherProcess(path("") + "/", "a"));
+            logAtBox.push_back(fileText(plat::errorLogPath()));
+        });
+        EXPECT_FALSE(form->SaveAnkety());
+        boxes.onShow({});
+
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, WriteError);
+        EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+        EXPECT_EQ(boxes.boxes()[0].flags, plat::MB_ICONERROR | plat::MB_OK);
+        ASSERT_EQ(otherWriter.size(), 1u);
+        EXPECT_EQ(otherWriter[0], "") << "the table was still held while the box was shown";
+        EXPECT_EQ(logAtBox[0].rfind(c.headline, 0), 0u) << logAtBox[0];
+        EXPECT_NE(logAtBox[0].find("FIO"), std::string::npos) << logAtBox[0];
+
+        EXPECT_EQ(form->StatusPanel0->text(), QStringLiteral("Ошибка записи в базу!"));
+        EXPECT_FALSE(form->m_bSaved);
+        EXPECT_EQ(form->m_bNewAnkety, c.asNew);
+        EXPECT_EQ(form->CommonFrame->FIOEdit->text().toStdString(), t.fio);
+        EXPECT_EQ(rowsIn("a"), (std::vector<std::pair<int32_t, std::string>>{{1, "Первая"}}));
+    }
+}
+
+} // namespace
+} // namespace mainwin_test
