@@ -38,7 +38,8 @@ public:
     virtual bool Load(int32_t id, ISNAnkety*& ankety) = 0;
     // Stores the questionnaire as a new row with the next ID (given to it at once).
     virtual bool Insert(ISNAnkety* ankety) = 0;
-    // Rewrites the row of the questionnaire's ID; false for ID 0 or a failed statement.
+    // Rewrites the row of the questionnaire's ID; false for ID 0, a failed
+    // statement, or when no row has that ID (nothing is written then).
     virtual bool Update(ISNAnkety* ankety) = 0;
     // Removes the row of that ID; always true.
     virtual bool Delete(int32_t id) = 0;

@@ -33,6 +33,8 @@ const std::string kWriteErrorMessage =
 const std::string kNoFreeIdMessage =
     "Анкету нельзя сохранить: в базе данных нет свободного номера для новой анкеты "
     "(наибольший номер уже занят).\n\nСоздайте новую базу данных для следующих анкет.";
+const std::string kNotFoundMessage =
+    "Анкета не найдена в базе данных: возможно, её удалил другой пользователь.";
 
 // "Q<n>F" and "Q<n>C" of the answers 1..g_ProductCount, made once: Load and
 // Insert name each of them per questionnaire.
@@ -462,11 +464,20 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     // logged.
     auto command = std::make_unique<plat::DbCommand>(m_pConnection.get());
     size_t failed = 0;
+    int matched = 0;
     try {
-        command->executeAll(statements, &failed);
+        matched = command->executeAll(statements, &failed);
     } catch (const plat::Error& e) {
         keepWriteError(AnketyWriteError::Kind::Refused, e.what(),
                        statements.at(std::min(failed, statements.size() - 1)), kWriteErrorMessage);
+        return false;
+    }
+    // No statement found the row: someone deleted the questionnaire
+    // meanwhile, and none of it is stored.
+    if (matched == 0) {
+        keepWriteError(AnketyWriteError::Kind::NotFound,
+                       "Table '" + m_strTable + "' has no row with ID " + number(id) + " to update.", std::string(),
+                       kNotFoundMessage);
         return false;
     }
     return true;
@@ -511,8 +522,10 @@ void TSNAnketyBase::keepWriteError(AnketyWriteError::Kind kind, const std::strin
     AnketyWriteError& e = m_lastWriteError;
     e.kind = kind;
     e.operatorText = text;
-    e.headline = command.empty() ? "Ошибка при записи информации о новой анкете"
-                                 : "Ошибка при обновлении информации об анкете";
+    // A questionnaire someone else deleted is no fault of the program.
+    if (kind != AnketyWriteError::Kind::NotFound)
+        e.headline = command.empty() ? "Ошибка при записи информации о новой анкете"
+                                     : "Ошибка при обновлении информации об анкете";
     e.detail = detail;
     e.furtherLines.clear();
     if (!command.empty())

@@ -30,6 +30,8 @@ struct AnketyWriteError {
         None,     // the latest write was stored, or wrote nothing (ID 0)
         Refused,  // the table refused the row or a statement
         NoFreeId, // the table's largest ID leaves no next one
+        NotFound, // no row has the questionnaire's ID (another operator deleted
+                  // it); nothing was written and nothing is to be logged
     };
     Kind kind = Kind::None;
     std::string operatorText;               // what the box says

@@ -68,6 +68,9 @@ const char* const MsgFileExists = "Файл уже существует! Хот�
 const char* const MsgNoSuchFile = "Файл с таким именем не существует! Выберете другой файл";
 const char* const MsgWriteError = "Ошибка записи в базу!";
 const char* const MsgDeleteAnkety = "Вы действительно хотите удалить выбранную анкету?";
+const char* const MsgSaveAsNew =
+    "\n\nСохранить её как новую анкету? Всё, что вы ввели, будет записано в базу под новым номером. "
+    "Если нет, анкета останется на экране несохранённой.";
 const char* const DbFilter = "dBase files|*.dbf|All files|*.*";
 
 template <class T>
@@ -804,10 +807,24 @@ bool TMainForm::SaveAnkety()
             m_bNewAnkety = false;
     } else {
         stored = UpdateAnkety();
+        // The questionnaire is no longer in the table (another operator
+        // deleted it): nothing of it was written. What is on screen stays
+        // there; the operator may store it as a new questionnaire, which
+        // it then is until an insert succeeds.
+        if (!stored && m_pBase->lastWriteError().kind == AnketyWriteError::Kind::NotFound
+            && plat::messageBox(this, m_pBase->lastWriteError().operatorText + MsgSaveAsNew, g_AppTitle,
+                                plat::MB_YESNO | plat::MB_ICONWARNING) == plat::IDYES) {
+            m_bNewAnkety = true;
+            stored = InsertAnkety();
+            if (stored)
+                m_bNewAnkety = false;
+        }
     }
     if (!stored) {
         // The store has let go of the table: the box keeps nobody waiting.
-        ShowStoreWriteError(this, m_pBase->lastWriteError());
+        // A questionnaire not found has had its question already.
+        if (m_pBase->lastWriteError().kind != AnketyWriteError::Kind::NotFound)
+            ShowStoreWriteError(this, m_pBase->lastWriteError());
         StatusPanel0->setText(QString::fromUtf8(MsgWriteError));
         return false;
     }

@@ -419,6 +419,45 @@ TEST_F(AnketyBase, UpdateOfAnUnstoredQuestionnaireWritesNothing)
     EXPECT_TRUE(listIds(m_base).empty());
 }
 
+TEST_F(AnketyBase, UpdateOfAQuestionnaireDeletedMeanwhileSaysSoAndWritesNothing)
+{
+    createAndOpen();
+    TSNAnkety a, b;
+    fill(a, "Первая");
+    fill(b, "Вторая");
+    ASSERT_TRUE(m_base.Insert(&a));
+    ASSERT_TRUE(m_base.Insert(&b));
+    const std::string before = fileBytes(m_folder.file("anketa.dbf"));
+    // Another operator's store deletes the first questionnaire.
+    TSNAnketyBase other;
+    other.setFolder(m_folder.slash());
+    other.Open("anketa.dbf");
+    other.Delete(1);
+    const std::string afterDelete = fileBytes(m_folder.file("anketa.dbf"));
+    ASSERT_NE(afterDelete, before);
+
+    testsupport::ScriptedMessageBoxes boxes;
+    fill(a, "Первая Исправленная");
+    EXPECT_FALSE(m_base.Update(&a));
+    const AnketyWriteError& e = m_base.lastWriteError();
+    EXPECT_EQ(e.kind, AnketyWriteError::Kind::NotFound);
+    EXPECT_NE(e.operatorText.find("не найдена"), std::string::npos) << e.operatorText;
+    EXPECT_TRUE(testsupport::isOperatorText(e.operatorText)) << e.operatorText;
+    EXPECT_TRUE(e.headline.empty()) << "nothing to log";
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_folder.file("Error.log")));
+    EXPECT_EQ(fileBytes(m_folder.file("anketa.dbf")), afterDelete);
+    EXPECT_EQ(a.getID(), 1);
+
+    // The other questionnaire still updates, also when nothing changes.
+    for (const char* fio : {"Вторая Исправленная", "Вторая Исправленная"}) {
+        fill(b, fio);
+        EXPECT_TRUE(m_base.Update(&b));
+        EXPECT_EQ(m_base.lastWriteError().kind, AnketyWriteError::Kind::None);
+    }
+    EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{2}));
+}
+
 TEST_F(AnketyBase, AFailingStatementStopsTheUpdateAndIsLogged)
 {
     // The table lacks a column that only one of the four statements

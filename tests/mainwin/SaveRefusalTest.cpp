@@ -94,5 +94,88 @@ TEST_F(SaveRefusals, TheBoxOfARefusedSaveComesWithTheTableFreeAndTheLogWritten)
     }
 }
 
+// Another operator deletes the questionnaire being edited: saving it tells
+// so, keeps everything typed on screen, and stores it as a new
+// questionnaire when the operator agrees.
+TEST_F(SaveRefusals, SavingAQuestionnaireDeletedMeanwhileKeepsTheEditsAndCanStoreThemAsNew)
+{
+    createDatabase("a.dbf");
+    for (const char* name : {"Первая", "Вторая"}) {
+        Typed t;
+        t.fio = name;
+        enterAndSave(t);
+    }
+    form->LVTB_AnketySelectClick();
+    list()->selectRow(0);
+    form->LVTB_EditClick();
+    ASSERT_TRUE(form->m_bEditMode);
+    ASSERT_EQ(form->m_Ankety.getID(), 1);
+    // Behind the window's back, through a connection of its own.
+    TSNAnketyBase other;
+    other.setFolder(path("") + "/");
+    other.Open("a.dbf");
+    other.Delete(1);
+
+    TCommonFrm* f = form->CommonFrame;
+    f->FIOEdit->setText(QStringLiteral("Первая Исправленная"));
+    f->HeightEdit->setText(QStringLiteral("181"));
+    form->m_Ankety.getAnswer(4)->setFrequency(6);
+    form->m_Ankety.getAnswer(4)->setPortion(250);
+    QFile::remove(QString::fromStdString(plat::errorLogPath()));
+
+    // "No": nothing is stored, the edits stay on screen and unsaved, and
+    // the next save asks again.
+    const std::string question =
+        "Анкета не найдена в базе данных: возможно, её удалил другой пользователь.\n\n"
+        "Сохранить её как новую анкету? Всё, что вы ввели, будет записано в базу под новым номером. "
+        "Если нет, анкета останется на экране несохранённой.";
+    for (int answer : {plat::IDNO, plat::IDYES}) {
+        SCOPED_TRACE(answer);
+        boxes.clear();
+        boxes.answer(answer);
+        form->StatusPanel0->clear();
+        EXPECT_EQ(form->SaveAnkety(), answer == plat::IDYES);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, question);
+        EXPECT_EQ(boxes.boxes()[0].caption, "Сонарис");
+        EXPECT_EQ(boxes.boxes()[0].flags, plat::MB_YESNO | plat::MB_ICONWARNING);
+        EXPECT_TRUE(form->m_bEditMode);
+        EXPECT_EQ(f->FIOEdit->text(), QStringLiteral("Первая Исправленная"));
+        EXPECT_EQ(f->HeightEdit->text(), QStringLiteral("181"));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(plat::errorLogPath())));
+        if (answer == plat::IDNO) {
+            EXPECT_FALSE(form->m_bSaved);
+            EXPECT_TRUE(form->LVTB_Save->isEnabled());
+            EXPECT_FALSE(form->m_bNewAnkety);
+            EXPECT_EQ(form->StatusPanel0->text(), QStringLiteral("Ошибка записи в базу!"));
+            EXPECT_EQ(rowsIn("a"), (std::vector<std::pair<int32_t, std::string>>{{2, "Вторая"}}));
+        } else {
+            EXPECT_TRUE(form->m_bSaved);
+            EXPECT_FALSE(form->LVTB_Save->isEnabled());
+            EXPECT_FALSE(form->m_bNewAnkety);
+            EXPECT_EQ(form->StatusPanel0->text(), QString());
+            EXPECT_EQ(form->m_Ankety.getID(), 3);
+            EXPECT_EQ(rowsIn("a"),
+                      (std::vector<std::pair<int32_t, std::string>>{{2, "Вторая"}, {3, "Первая Исправленная"}}));
+        }
+    }
+    // Everything typed is in the new row.
+    TSNAnkety stored;
+    ISNAnkety* p = &stored;
+    ASSERT_TRUE(other.Load(3, p));
+    EXPECT_EQ(stored.getAntropometry()->getHeight(), 181);
+    EXPECT_EQ(stored.getAnswer(4)->getFrequency(), 6);
+    EXPECT_EQ(stored.getAnswer(4)->getPortion(), 250);
+
+    // The next save updates that row, without a question.
+    f->HeightEdit->setText(QStringLiteral("182"));
+    boxes.clear();
+    ASSERT_TRUE(form->SaveAnkety());
+    EXPECT_TRUE(boxes.boxes().empty());
+    ASSERT_TRUE(other.Load(3, p));
+    EXPECT_EQ(stored.getAntropometry()->getHeight(), 182);
+    EXPECT_EQ(rowsIn("a").size(), 2u);
+}
+
 } // namespace
 } // namespace mainwin_test
