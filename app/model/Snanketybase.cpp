@@ -196,7 +196,6 @@ void TSNAnketyBase::SelectAll()
         return;
     m_pQuery->close();
     m_pQuery->setSql("select * from " + tableInSql());
-    m_selectError.reset();
     try {
         m_pQuery->open();
     } catch (const plat::Error& e) {
