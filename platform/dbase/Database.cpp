@@ -399,6 +399,16 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const 
     return rows;
 }
 
+// Whether the path still names the open file (nobody removed or
+// replaced it since it was opened): lstat, so that a link put in its
+// place does not count.
+bool pathStillNames(const std::string& path, int fd)
+{
+    struct stat named {}, open {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev
+        && named.st_ino == open.st_ino;
+}
+
 // Puts back what a writer that died left half done (no lock held by the caller).
 void recoverIfNeeded(const std::string& path, const std::string& table)
 {
@@ -406,7 +416,8 @@ void recoverIfNeeded(const std::string& path, const std::string& table)
         return;
     TableFile file(path, table, true);
     dbf::FileLock lock(file, true);
-    dbf::recoverJournal(file);
+    if (pathStillNames(path, file.fd()))
+        dbf::recoverJournal(file);
 }
 
 // The shared lock of a reader, on a table no dead writer left half
@@ -437,6 +448,9 @@ private:
     std::optional<dbf::FileLock> m_lock;
 };
 
+// A table file removed or replaced while a writer waited for its lock.
+struct Replaced {};
+
 // A table opened for one writing statement: exclusive lock, recovery,
 // fresh header; or a table a DbTableLock holds, already locked and read.
 struct Writer {
@@ -444,10 +458,13 @@ struct Writer {
     TableFile& file;
     std::optional<dbf::FileLock> lock;
     dbf::Stamp before;
+    // Replaced: the path no longer names the file once it is locked.
     Writer(const std::string& path, const std::string& table, const struct stat* found = nullptr)
         : owner(std::make_shared<TableFile>(path, table, true, found)), file(*owner)
     {
         lock.emplace(file, true);
+        if (!pathStillNames(path, file.fd()))
+            throw Replaced{};
         dbf::recoverJournal(file);
         file.readHeader();
         before = file.stamp();
@@ -462,6 +479,26 @@ struct Writer {
     }
 };
 
+// The writer of the table file at path, made in w. A file removed or
+// replaced while it waited for the lock is left for what the path names
+// now (a removed table is then not found).
+Writer& emplaceWriter(std::optional<Writer>& w, const std::string& path, const std::string& table,
+                      const struct stat* found = nullptr)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return w.emplace(path, table, found);
+        } catch (const Replaced&) {
+            w.reset();
+            found = nullptr;
+            if (attempt == 8)
+                throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
+                                      + " не удалось изменить: другая программа снова и снова заменяет её файл.",
+                                  "The file of table '" + table + "' (" + path + ") kept being replaced.");
+        }
+    }
+}
+
 // The writer of a statement on that table, made in w: the held one, else
 // the file opened and locked for the statement.
 Writer& openWriter(std::optional<Writer>& w, const std::string& folder, const std::string& table, Held* held)
@@ -470,7 +507,7 @@ Writer& openWriter(std::optional<Writer>& w, const std::string& folder, const st
         return w.emplace(h->file);
     struct stat found {};
     std::string path = requireTable(folder, table, found);
-    return w.emplace(path, table, &found);
+    return emplaceWriter(w, path, table, &found);
 }
 
 // A new row's bytes (deletion flag included), with room for the end mark.
@@ -511,13 +548,26 @@ uint32_t appendRow(Writer& w, std::string record)
 void rewriteRows(Writer& w, const std::vector<dbf::RowChange>& changes, uint32_t raises = 1)
 {
     dbf::Journal journal(w.file);
-    journal.save(1, w.file.headerState()); // date, row count and change counter
+    const uint32_t rowCount = w.file.rowCount();
+    const std::string state = w.file.nextHeaderState(rowCount, raises); // date, row count and change counter
+    journal.save(1, w.file.headerState(), state);
     for (const auto& c : changes)
-        journal.save(w.file.rowOffset(c.row), c.before);
+        journal.save(w.file.rowOffset(c.row), c.before, c.after);
     journal.commitToDisk();
-    for (const auto& c : changes)
-        w.file.writeAt(w.file.rowOffset(c.row), c.after.data(), c.after.size());
-    w.file.writeHeaderState(w.file.rowCount(), raises);
+    try {
+        for (const auto& c : changes)
+            w.file.writeAt(w.file.rowOffset(c.row), c.after.data(), c.after.size());
+        w.file.writeHeaderState(state, rowCount, raises);
+    } catch (const DbError&) {
+        // A write refused part way: the old bytes go back at once, under
+        // this lock; should that fail too, the journal stays for the next
+        // user of the table.
+        try {
+            dbf::recoverJournal(w.file);
+        } catch (const DbError&) {
+        }
+        throw;
+    }
     journal.finish();
     w.done(changes);
 }
@@ -598,21 +648,52 @@ int createTable(const std::string& folder, const sql::Statement& st)
     return 0;
 }
 
+// Removes a table file, and its journal, under the table's exclusive lock
+// (a table this account may not write, under a shared one, which keeps
+// every writer out as well): no statement of another program is under
+// way on it, and none that waited for it writes into the removed file.
+void removeTable(const std::string& path, const std::string& table, const struct stat* found)
+{
+    for (int attempt = 0;; ++attempt) {
+        std::optional<TableFile> file;
+        bool exclusive = true;
+        try {
+            file.emplace(path, table, true, found);
+        } catch (const DbFileError&) {
+            file.emplace(path, table, false, found);
+            exclusive = false;
+        }
+        found = nullptr;
+        file->closeAfterUse();
+        dbf::FileLock lock(*file, exclusive);
+        if (!pathStillNames(path, file->fd())) {
+            if (attempt < 8)
+                continue; // replaced meanwhile: the file it names now
+            throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
+                                  + " не удалось удалить: другая программа снова и снова заменяет её файл.",
+                              "Cannot remove table '" + table + "' (" + path + "): another program keeps replacing it.");
+        }
+        dbf::Stamp s = file->stamp();
+        if (::unlink(path.c_str()) != 0) {
+            int err = errno;
+            throw DbFileError("Таблицу " + dbf::tableForOperator(table, path) + " не удалось удалить: "
+                                  + systemErrorText(err) + ".",
+                              "Cannot remove table '" + table + "' (" + path + "): " + std::strerror(err) + ".");
+        }
+        ::unlink(dbf::journalPath(path).c_str());
+        dbf::IndexCache::instance().forget(s.device, s.inode);
+        dbf::closeKeptFiles(s.device, s.inode);
+        return;
+    }
+}
+
 int dropTable(const std::string& folder, const sql::Statement& st, Held* held)
 {
     if (heldTable(held, st.table))
         throw DbError("Table '" + st.table + "' cannot be dropped while this program holds it for a change.");
     struct stat found {};
     std::string path = requireTable(folder, st.table, found);
-    TableFile file(path, st.table, false, &found);
-    dbf::FileLock lock(file, true);
-    dbf::Stamp s = file.stamp();
-    file.closeAfterUse();
-    if (::unlink(path.c_str()) != 0)
-        throw DbFileError("Cannot drop table '" + st.table + "' (" + path + "): " + std::strerror(errno) + ".");
-    ::unlink(dbf::journalPath(path).c_str());
-    dbf::IndexCache::instance().forget(s.device, s.inode);
-    dbf::closeKeptFiles(s.device, s.inode);
+    removeTable(path, st.table, &found);
     return 0;
 }
 
@@ -1036,6 +1117,24 @@ std::string sqlEscape(std::string_view text)
             out.push_back('\'');
     }
     return out;
+}
+
+void dbRemoveTableFile(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string table = endsWithDbf(name) ? name.substr(0, name.size() - 4) : name;
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT)
+            return;
+        int err = errno;
+        throw DbFileError("Таблицу " + dbf::tableForOperator(table, path) + " не удалось удалить: " + systemErrorText(err) + ".",
+                          "Cannot remove table '" + table + "' (" + path + "): " + std::strerror(err) + ".");
+    }
+    if (S_ISLNK(named.st_mode))
+        dbf::refuseLink(table, path);
+    removeTable(path, table, nullptr);
 }
 
 // ---- DbConnection ---------------------------------------------------------------
@@ -1759,7 +1858,7 @@ void DbQuery::post()
     if (Held* held = heldTable(m_connection ? m_connection->m_held.get() : nullptr, q.table))
         opened.emplace(held->file);
     else
-        opened.emplace(q.file->path(), q.table);
+        emplaceWriter(opened, q.file->path(), q.table);
     Writer& w = *opened;
     if (!w.file.layout().sameColumns(*q.layout))
         throw DbError("The columns of table '" + q.table + "' were changed while it was open; the row was not stored.");
@@ -2058,12 +2157,23 @@ DbTableLock::DbTableLock(DbConnection* connection, const std::string& table) : m
     if (connection->m_held)
         throw DbError("The connection already holds table '" + connection->m_held->table + "'; it cannot hold '"
                       + table + "' as well.");
-    struct stat found {};
-    std::string path = requireTable(folder, table, found);
-    auto held = std::make_unique<DbConnection::Held>();
-    held->table = table;
-    held->file = std::make_shared<TableFile>(path, table, true, &found);
-    held->lock.emplace(*held->file, true);
+    std::unique_ptr<DbConnection::Held> held;
+    for (int attempt = 0;; ++attempt) {
+        // A file removed or replaced while this waited for its lock is
+        // left for what the name leads to now.
+        struct stat found {};
+        std::string path = requireTable(folder, table, found);
+        held = std::make_unique<DbConnection::Held>();
+        held->table = table;
+        held->file = std::make_shared<TableFile>(path, table, true, &found);
+        held->lock.emplace(*held->file, true);
+        if (pathStillNames(path, held->file->fd()))
+            break;
+        if (attempt == 8)
+            throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
+                                  + " не удалось изменить: другая программа снова и снова заменяет её файл.",
+                              "The file of table '" + table + "' (" + path + ") kept being replaced.");
+    }
     dbf::recoverJournal(*held->file);
     held->file->readHeader();
     held->file->setHeld(true);

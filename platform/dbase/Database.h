@@ -55,8 +55,10 @@
 //
 // Safety
 //   Every statement that writes takes an exclusive lock on the table file
-//   (flock) for its duration; readers take a shared lock while they read.
-//   A writer waits up to 10 seconds for a lock, then fails. A process
+//   (an open-file-description lock) for its duration; readers take a
+//   shared lock while they read. A writer waits up to 10 seconds for a
+//   lock, then fails; where the file system has no locks it is refused
+//   (readers go on). A table named by a symbolic link is not written. A process
 //   killed in the middle of any statement leaves a table that opens with
 //   every earlier row intact and the interrupted statement either wholly
 //   applied or not at all: rows are appended before the row count is
@@ -295,6 +297,14 @@ private:
 // case (an exact match first); empty when there is none. For the checks
 // "does table file X exist" that callers make before a drop.
 std::string findTableFile(const std::string& folder, const std::string& fileName);
+
+// Removes the table file at path (as findTableFile gives it) and its
+// journal under the table's exclusive lock, so that no statement of
+// another program is under way on it and none that waited for it writes
+// into the removed file. Nothing when there is no such file. DbFileError
+// when the table is busy, the name is a symbolic link or the file cannot
+// be removed.
+void dbRemoveTableFile(const std::string& path);
 
 // A table name as the statements take it: unchanged when it needs no
 // quotes, otherwise in square brackets ("my table" -> "[my table]",

@@ -65,11 +65,6 @@ std::string where(std::string_view table, std::string_view path)
     return "table '" + shown(table) + "' (" + shown(path) + ")";
 }
 
-// The table as the operator reads it: its name and its file.
-std::string tableForOperator(std::string_view table, std::string_view path)
-{
-    return "«" + std::string(table) + "» (файл «" + std::string(path) + "»)";
-}
 
 [[noreturn]] void damaged(const TableFile& f, const std::string& cause)
 {
@@ -128,7 +123,68 @@ std::string cpgPath(const std::string& tablePath)
 CrashPointHandler g_crashHandler = nullptr;
 int g_lockTimeoutMs = 10000;
 
+FileOps g_systemOps;
+FileOps* g_ops = &g_systemOps;
+
 } // namespace
+
+// The lock is an open-file-description lock over the whole file: like
+// flock() it belongs to the open file (a forked child shares it, another
+// open of the same file in this process is kept out), and unlike flock()
+// network file systems pass it on to the server.
+int FileOps::lock(int fd, bool exclusive)
+{
+    struct flock whole {};
+    whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &whole);
+}
+
+int FileOps::unlock(int fd)
+{
+    struct flock whole {};
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &whole);
+}
+
+ssize_t FileOps::pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    return ::pwrite(fd, data, size, offset);
+}
+
+int FileOps::syncJournal(int fd) { return ::close(fd); }
+
+FileOps& fileOps() { return *g_ops; }
+void setFileOps(FileOps* ops) { g_ops = ops ? ops : &g_systemOps; }
+
+void writeAll(int fd, const char* data, size_t size, uint64_t offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = g_ops->pwrite(fd, data + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw WriteFailure{errno};
+        if (n == 0) // no room and no error: as a full disk
+            throw WriteFailure{ENOSPC};
+        done += size_t(n);
+    }
+}
+
+std::string tableForOperator(std::string_view table, std::string_view path)
+{
+    return "«" + std::string(table) + "» (файл «" + std::string(path) + "»)";
+}
+
+void refuseLink(std::string_view table, std::string_view path)
+{
+    throw DbFileError("Таблица " + tableForOperator(table, path)
+                          + " — символическая ссылка на другой файл. Программа не пишет в таблицы через ссылки: "
+                            "откройте сам файл таблицы.",
+                      "The " + where(table, path) + " is a symbolic link; nothing is written through a link.");
+}
 
 void setCrashPointHandler(CrashPointHandler handler) { g_crashHandler = handler; }
 void crashPoint(const char* point)
@@ -451,7 +507,7 @@ namespace {
 
 // Descriptors of table files that statements of this process are done
 // with, for the next statement on the same path. A forked child closes
-// its copies: a flock lock belongs to the open file, which parent and
+// its copies: the table lock belongs to the open file, which parent and
 // child would share, so they would not keep each other out.
 struct KeptFile {
     std::string path;
@@ -516,8 +572,10 @@ int takeKeptFile(const std::string& path, bool forWrite, const struct stat* foun
     if (it == g_kept.end())
         return -1;
     struct stat now {};
-    if (!found) {
-        if (::stat(path.c_str(), &now) != 0)
+    // A writer's path is looked at itself: a link put in the file's place
+    // is not the file.
+    if (!found || forWrite) {
+        if ((forWrite ? ::lstat(path.c_str(), &now) : ::stat(path.c_str(), &now)) != 0)
             now.st_mode = 0;
         found = &now;
     }
@@ -584,12 +642,15 @@ void TableFile::open(bool forWrite, const struct stat* found)
         m_keep = m_local = true; // only files on local disks are kept
         return;
     }
-    // Never waits on a pipe or a device put in the table's place.
-    m_fd = openPlainFile(m_path, forWrite ? O_RDWR : O_RDONLY, &m_opened);
+    // Never waits on a pipe or a device put in the table's place, and
+    // never writes through a link put there.
+    m_fd = openPlainFile(m_path, forWrite ? O_RDWR | O_NOFOLLOW : O_RDONLY, &m_opened);
     if (m_fd >= 0)
         m_keep = m_local = onLocalDisk(m_fd);
     if (m_fd < 0) {
         int err = errno;
+        if (err == ELOOP && forWrite)
+            refuseLink(m_table, m_path);
         if (err == ENODEV)
             throw DbFileError("Таблицу " + tableForOperator(m_table, m_path)
                                   + " не удалось открыть: это не обычный файл.",
@@ -1051,18 +1112,12 @@ void TableFile::writeAt(uint64_t offset, const char* data, size_t size) const
     m_stateKnown = false;
     if (offset < 1 + sizeof m_knownState)
         m_headKnown = false;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pwrite(m_fd, data + done, size - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            throw DbFileError("В таблицу " + tableForOperator(m_table, m_path) + " не удалось записать: "
-                                  + systemErrorText(err) + ".",
-                              "Cannot write to " + where(m_table, m_path) + ": " + sysError(err) + ".");
-        }
-        done += size_t(n);
+    try {
+        writeAll(m_fd, data, size, offset);
+    } catch (const WriteFailure& failure) {
+        throw DbFileError("В таблицу " + tableForOperator(m_table, m_path) + " не удалось записать: "
+                              + systemErrorText(failure.error) + ". Изменение не сохранено.",
+                          "Cannot write to " + where(m_table, m_path) + ": " + sysError(failure.error) + ".");
     }
 }
 
@@ -1076,24 +1131,42 @@ std::string TableFile::headerState() const
     return state;
 }
 
-void TableFile::writeHeaderState(uint32_t rowCount, uint32_t raises)
+std::string TableFile::nextHeaderState(uint32_t rowCount, uint32_t raises) const
 {
-    // Bytes 1-3 date of last change, 4-7 row count, 16-19 change counter,
-    // written in one piece; bytes 8-15 are rewritten unchanged.
-    unsigned char state[19];
-    if (m_headKnown)
-        std::memcpy(state, m_knownState, sizeof state);
-    else
-        preadAll(m_fd, reinterpret_cast<char*>(state), sizeof state, 1, *this);
+    // Bytes 1-3 date of last change, 4-7 row count, 16-19 change counter;
+    // bytes 8-15 as they are.
+    std::string state = headerState();
+    auto* p = reinterpret_cast<unsigned char*>(state.data());
     int y = 1900, m = 1, d = 1;
     plat::decodeDate(plat::now(), y, m, d);
-    state[0] = uint8_t(std::clamp(y - 1900, 0, 255));
-    state[1] = uint8_t(m);
-    state[2] = uint8_t(d);
-    put32(state + 3, rowCount);
-    put32(state + 15, m_changeCounter + raises);
-    writeAt(1, reinterpret_cast<const char*>(state), sizeof state);
-    std::memcpy(m_knownState, state, sizeof state);
+    p[0] = uint8_t(std::clamp(y - 1900, 0, 255));
+    p[1] = uint8_t(m);
+    p[2] = uint8_t(d);
+    put32(p + 3, rowCount);
+    put32(p + 15, m_changeCounter + raises);
+    return state;
+}
+
+void TableFile::writeHeaderState(uint32_t rowCount, uint32_t raises)
+{
+    writeHeaderState(nextHeaderState(rowCount, raises), rowCount, raises);
+}
+
+void TableFile::writeHeaderState(const std::string& state, uint32_t rowCount, uint32_t raises)
+{
+    // In one piece; should the write fail part way, the bytes before it
+    // are put back, so that the row count is never half new.
+    std::string before = headerState();
+    try {
+        writeAt(1, state.data(), sizeof m_knownState);
+    } catch (const DbError&) {
+        try {
+            writeAll(m_fd, before.data(), before.size(), 1);
+        } catch (const WriteFailure&) {
+        }
+        throw;
+    }
+    std::memcpy(m_knownState, state.data(), sizeof m_knownState);
     m_headKnown = true;
     m_rowCount = rowCount;
     m_changeCounter += raises;
@@ -1107,20 +1180,25 @@ FileLock::FileLock(const TableFile& file, bool exclusive) : m_file(file), m_fd(f
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(g_lockTimeoutMs);
     for (;;) {
-        if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+        if (g_ops->lock(m_fd, exclusive) == 0)
             return;
         int err = errno;
         if (err == EINTR)
             continue;
-        if (err != EWOULDBLOCK) {
-            // A file system without locks (some network shares): go on
-            // without one rather than refuse every statement.
+        if (err != EWOULDBLOCK && err != EAGAIN && err != EACCES) {
+            // A file system without locks (some network shares): a reader
+            // goes on without one, since no writer of this program can
+            // change the table there; a writer is refused.
             m_fd = -1;
-            return;
+            if (!exclusive)
+                return;
+            refuseUnlocked(file, err);
         }
         if (Clock::now() >= deadline)
-            throw DbFileError("The " + where(file.table(), file.path())
-                              + " is locked by another program; try again when it has finished.");
+            throw DbFileError("Таблица " + tableForOperator(file.table(), file.path())
+                                  + " занята другой программой. Повторите действие, когда та закончит работу с ней.",
+                              "The " + where(file.table(), file.path())
+                                  + " is locked by another program; try again when it has finished.");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -1131,7 +1209,25 @@ FileLock::~FileLock()
         return;
     m_file.forgetState();
     if (m_fd >= 0)
-        ::flock(m_fd, LOCK_UN);
+        g_ops->unlock(m_fd);
+}
+
+void refuseUnlocked(const TableFile& file, int err)
+{
+    std::string folder = file.path().substr(0, file.path().find_last_of('/') + 1);
+    if (folder.empty())
+        folder = ".";
+    if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL)
+        throw DbFileError("Таблицу " + tableForOperator(file.table(), file.path())
+                               + " нельзя изменить: папка «" + folder
+                               + "» не поддерживает блокировку файлов, без которой записи нескольких программ "
+                                 "портили бы таблицу. Перенесите базу данных в папку, поддерживающую блокировку.",
+                           "Cannot lock " + where(file.table(), file.path()) + ": " + sysError(err)
+                               + "; the folder's file system does not support locks, so nothing is written.");
+    throw DbFileError("Таблицу " + tableForOperator(file.table(), file.path())
+                           + " не удалось заблокировать для записи: " + systemErrorText(err)
+                           + ". Изменение не сохранено.",
+                       "Cannot lock " + where(file.table(), file.path()) + ": " + sysError(err) + ".");
 }
 
 void completeLayout(std::vector<Field>& fields, std::string_view table)
@@ -1200,14 +1296,26 @@ std::string newTableImage(const std::vector<Field>& fields)
 
 namespace {
 
-// Journals start with their version. Version 1 ends in an FNV-1a
-// checksum, taken a byte at a time; version 2, which this program
-// writes, in an XXH64 hash, taken eight bytes at a time in four lanes.
-// Both are read: a journal an earlier version of the program left
-// behind when it was stopped is put back like one of ours.
+// Journals start with their version. This program writes version 3: the
+// table's device, inode and size, its layout (version, language driver,
+// header and row length), the count of entries, the entries (offset,
+// size, the old bytes, the new ones) and the XXH64 hash of all before it.
+// Versions 1 (ending in an FNV-1a checksum) and 2 (in an XXH64 hash) hold
+// the old bytes only and say nothing of the table their writer found, so
+// that nothing tells whether another program changed it since: they are
+// set aside, never put back.
 constexpr char kJournalMagic1[8] = {'S', 'N', 'R', 'S', 'J', 'N', 'L', '1'};
 constexpr char kJournalMagic2[8] = {'S', 'N', 'R', 'S', 'J', 'N', 'L', '2'};
-constexpr size_t kJournalHead = 8 + 8 + 8 + 4;
+constexpr char kJournalMagic3[8] = {'S', 'N', 'R', 'S', 'J', 'N', 'L', '3'};
+constexpr size_t kJournalHead = 8 + 8 + 8 + 8 + 8 + 4;
+
+std::string layoutStamp(uint8_t version, uint8_t languageDriver, uint32_t headerLength, uint32_t recordLength)
+{
+    const char bytes[8] = {char(version),           char(languageDriver),   char(uint8_t(headerLength)),
+                           char(headerLength >> 8), char(uint8_t(recordLength)), char(recordLength >> 8),
+                           0,                       0};
+    return std::string(bytes, 8);
+}
 
 uint64_t fnv1a(std::string_view bytes)
 {
@@ -1266,17 +1374,16 @@ uint64_t xxh64(std::string_view bytes)
     return h;
 }
 
-bool knownJournalVersion(std::string_view bytes)
+bool isVersion(std::string_view bytes, const char (&magic)[8])
 {
-    std::string_view magic = bytes.substr(0, 8);
-    return magic == std::string_view(kJournalMagic1, 8) || magic == std::string_view(kJournalMagic2, 8);
+    return bytes.substr(0, 8) == std::string_view(magic, 8);
 }
 
 } // namespace
 
 uint64_t journalChecksum(std::string_view bytes)
 {
-    if (bytes.substr(0, 8) == std::string_view(kJournalMagic1, 8))
+    if (isVersion(bytes, kJournalMagic1))
         return fnv1a(bytes);
     return xxh64(bytes);
 }
@@ -1289,27 +1396,25 @@ bool journalExists(const std::string& tablePath)
     return ::lstat(journalPath(tablePath).c_str(), &st) == 0;
 }
 
-void Journal::save(uint64_t offset, size_t size)
-{
-    std::string bytes(size, '\0');
-    preadAll(m_file.fd(), bytes.data(), size, offset, m_file);
-    save(offset, bytes);
-}
-
-void Journal::save(uint64_t offset, std::string_view current)
+void Journal::save(uint64_t offset, std::string_view before, std::string_view after)
 {
     put64(m_entries, offset);
-    put64(m_entries, current.size());
-    m_entries += current;
+    put64(m_entries, before.size());
+    m_entries += before;
+    m_entries.append(after.data(), std::min(after.size(), before.size()));
+    m_entries.append(before.size() - std::min(after.size(), before.size()), '\0');
     ++m_count;
 }
 
 void Journal::commitToDisk()
 {
     Stamp s = m_file.stamp();
-    std::string out(kJournalMagic2, 8);
+    const Layout& layout = m_file.layout();
+    std::string out(kJournalMagic3, 8);
     put64(out, uint64_t(s.device));
     put64(out, uint64_t(s.inode));
+    put64(out, uint64_t(s.size));
+    out += layoutStamp(layout.version, layout.languageDriver, layout.headerLength, layout.recordLength);
     out.push_back(char(uint8_t(m_count)));
     out.push_back(char(uint8_t(m_count >> 8)));
     out.push_back(char(uint8_t(m_count >> 16)));
@@ -1317,26 +1422,31 @@ void Journal::commitToDisk()
     out += m_entries;
     put64(out, journalChecksum(out));
     std::string path = journalPath(m_file.path());
+    auto refuse = [&](int err) {
+        throw DbFileError("Журнал изменений таблицы " + tableForOperator(m_file.table(), m_file.path())
+                              + " не удалось записать: " + systemErrorText(err) + ". Изменение не сохранено.",
+                          "Cannot write the journal " + shown(path) + " of table '" + shown(m_file.table())
+                              + "': " + sysError(err) + ".");
+    };
     // A new file only: never through a link planted under the journal's name.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw DbFileError("Cannot write the journal " + path + " of table '" + m_file.table() + "': "
-                          + sysError(errno) + ".");
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int err = errno;
-            ::close(fd);
-            ::unlink(path.c_str());
-            throw DbFileError("Cannot write the journal " + path + " of table '" + m_file.table() + "': "
-                              + sysError(err) + ".");
-        }
-        done += size_t(n);
+        refuse(errno);
+    int err = 0;
+    try {
+        writeAll(fd, out.data(), out.size(), 0);
+    } catch (const WriteFailure& failure) {
+        err = failure.error;
     }
-    ::close(fd);
+    if (err != 0) {
+        ::close(fd);
+    } else if (g_ops->syncJournal(fd) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        ::unlink(path.c_str());
+        refuse(err);
+    }
     crashPoint("journal-written");
 }
 
@@ -1352,27 +1462,39 @@ void Journal::finish()
 namespace {
 
 // Moves a journal that cannot be applied out of the way, so that the
-// table opens again, and says so once.
+// table opens again, and says so once. The name is the first of
+// ".unapplied", ".unapplied-2", ... that is free, however many there are;
+// a journal set aside never replaces another.
 [[noreturn]] void setAside(const TableFile& file, const std::string& path, const std::string& reason)
 {
     std::string target;
-    bool moved = false;
-    for (int n = 1; n <= 100 && !moved; ++n) {
+    int err = 0;
+    for (unsigned n = 1; n != 0; ++n) {
         target = path + ".unapplied" + (n > 1 ? "-" + std::to_string(n) : std::string());
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0)
-            continue;
-        moved = ::rename(path.c_str(), target.c_str()) == 0;
-        if (!moved)
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            err = 0;
             break;
+        }
+        err = errno;
+        if (err == EEXIST)
+            continue;
+        if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+            break;
+        // A file system without that kind of rename: the name looked at first.
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) {
+            err = EEXIST;
+            continue;
+        }
+        err = ::rename(path.c_str(), target.c_str()) == 0 ? 0 : errno;
+        break;
     }
-    if (!moved) {
-        int err = errno;
+    if (err != 0)
         throw DbFileError("Журнал изменений «" + shown(path) + "» таблицы " + tableForOperator(file.table(), file.path())
-                              + " не подходит к таблице, и его не удалось переименовать. Уберите его из папки.",
+                              + " не подходит к таблице, и его не удалось переименовать: " + systemErrorText(err)
+                              + ". Уберите его из папки.",
                           "The journal " + shown(path) + " of table '" + shown(file.table()) + "' cannot be applied ("
                               + reason + ") and cannot be set aside: " + sysError(err) + "; move it away by hand.");
-    }
     throw DbFileError("Журнал изменений таблицы " + tableForOperator(file.table(), file.path())
                           + " не подходит к таблице и отложен как «" + shown(target)
                           + "». Изменение, которое записывалось, когда программа остановилась, могло остаться "
@@ -1380,6 +1502,26 @@ namespace {
                       "The journal " + shown(path) + " of table '" + shown(file.table()) + "' could not be applied ("
                           + reason + "); it was set aside as " + shown(target)
                           + ". The change that was under way when a program stopped may be left half done.");
+}
+
+[[noreturn]] void journalUnusable(const TableFile& file, const std::string& path, const char* action, int err)
+{
+    throw DbFileError("Журнал изменений «" + shown(path) + "» таблицы " + tableForOperator(file.table(), file.path())
+                          + " не удалось " + (std::strcmp(action, "read") == 0 ? "прочитать" : "удалить") + ": "
+                          + systemErrorText(err) + ".",
+                      std::string("Cannot ") + action + " the journal " + shown(path) + " of table '"
+                          + shown(file.table()) + "': " + sysError(err) + ".");
+}
+
+// Whether the table's bytes are what a writer leaves in a place it
+// saved: the new bytes up to some point (all, or none) and the old ones
+// after it.
+bool asTheWriterLeftThem(std::string_view now, std::string_view before, std::string_view after)
+{
+    size_t k = 0;
+    while (k < now.size() && now[k] == after[k])
+        ++k;
+    return now.substr(k) == before.substr(k);
 }
 
 } // namespace
@@ -1393,9 +1535,9 @@ void recoverJournal(const TableFile& file)
     if (!S_ISREG(ls.st_mode))
         setAside(file, path, "it is not a file");
     Stamp s = file.stamp();
-    // What a writer of this table can have saved: every row once, with the
-    // entry heads, and the header state.
-    uint64_t cap = 9 * uint64_t(s.size) + (1u << 20);
+    // What a writer of this table can have saved: every row once, old and
+    // new, with the entry heads, and the header state.
+    uint64_t cap = 17 * uint64_t(s.size) + (1u << 20);
     if (uint64_t(ls.st_size) > cap)
         setAside(file, path, "it is larger than any journal of this table");
     int fd = openPlainFile(path, O_RDONLY | O_NOFOLLOW);
@@ -1404,8 +1546,7 @@ void recoverJournal(const TableFile& file)
             return;
         if (errno == ENODEV || errno == ELOOP)
             setAside(file, path, "it is not a file");
-        throw DbFileError("Cannot read the journal " + shown(path) + " of table '" + shown(file.table()) + "': "
-                          + sysError(errno) + ".");
+        journalUnusable(file, path, "read", errno);
     }
     std::string data(size_t(ls.st_size), '\0');
     size_t got = 0;
@@ -1420,50 +1561,72 @@ void recoverJournal(const TableFile& file)
     ::close(fd);
     data.resize(got);
     const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const bool known = isVersion(data, kJournalMagic1) || isVersion(data, kJournalMagic2) || isVersion(data, kJournalMagic3);
     // A journal of a version this program does not know may hold bytes to
     // put back: it is kept for whoever can read it.
-    if (data.size() >= 8 && data.compare(0, 7, kJournalMagic2, 7) == 0 && !knownJournalVersion(data))
+    if (data.size() >= 8 && data.compare(0, 7, kJournalMagic3, 7) == 0 && !known)
         setAside(file, path, "it was written by a version of the program that this one does not know");
     // A journal cut short or not ours to read: its writer died before it
     // touched the table.
-    bool complete = data.size() >= kJournalHead + 8 && knownJournalVersion(data)
+    bool complete = data.size() >= kJournalHead + 8 && known
         && get64(p + data.size() - 8) == journalChecksum(std::string_view(data).substr(0, data.size() - 8));
     if (!complete) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            throw DbFileError("Cannot remove the journal " + shown(path) + " of table '" + shown(file.table())
-                              + "': " + sysError(errno) + ".");
+            journalUnusable(file, path, "remove", errno);
         return;
     }
+    if (!isVersion(data, kJournalMagic3))
+        setAside(file, path, "it was written by an earlier version of the program, which did not record the table "
+                             "as its writer found it");
     if (get64(p + 8) != uint64_t(s.device) || get64(p + 16) != uint64_t(s.inode))
         setAside(file, path, "it was written for another file");
+    const uint64_t tableSize = uint64_t(s.size);
+    if (get64(p + 24) != tableSize)
+        setAside(file, path, "the table was changed after it was written: its writer saw "
+                                 + std::to_string(get64(p + 24)) + " bytes, the table holds "
+                                 + std::to_string(tableSize));
+    unsigned char head[kHeaderSize];
+    preadAll(file.fd(), reinterpret_cast<char*>(head), sizeof head, 0, file);
+    if (std::memcmp(data.data() + 32, layoutStamp(head[0], head[29], get16(head + 8), get16(head + 10)).data(), 8) != 0)
+        setAside(file, path, "the table's header was changed after it was written");
     struct Entry {
         uint64_t offset;
         uint64_t size;
-        size_t at;
+        size_t at; // of the old bytes; the new ones follow
     };
     std::vector<Entry> entries;
-    uint32_t count = get32(p + 24);
+    uint32_t count = get32(p + 40);
     size_t pos = kJournalHead;
     size_t end = data.size() - 8;
-    const uint64_t tableSize = uint64_t(s.size);
     for (uint32_t i = 0; i < count; ++i) {
         if (end - pos < 16)
             setAside(file, path, "its entries run past its end");
         Entry e{get64(p + pos), get64(p + pos + 8), pos + 16};
-        if (e.size > end - e.at)
+        if (e.size > (end - e.at) / 2)
             setAside(file, path, "its entries run past its end");
         if (e.offset > tableSize || e.size > tableSize - e.offset)
             setAside(file, path, "it names bytes outside the table");
         entries.push_back(e);
-        pos = e.at + size_t(e.size);
+        pos = e.at + 2 * size_t(e.size);
     }
     if (pos != end)
         setAside(file, path, "it holds more than its entries");
+    // Only on the table as its writer left it: a change made since by a
+    // program that keeps no locks stays.
+    std::string now;
+    for (const Entry& e : entries) {
+        now.resize(size_t(e.size));
+        preadAll(file.fd(), now.data(), now.size(), e.offset, file);
+        std::string_view before(data.data() + e.at, size_t(e.size));
+        std::string_view after(data.data() + e.at + e.size, size_t(e.size));
+        if (!asTheWriterLeftThem(now, before, after))
+            setAside(file, path, "the table was changed after it was written: the bytes at offset "
+                                     + std::to_string(e.offset) + " are neither those its writer found nor those it wrote");
+    }
     for (const Entry& e : entries)
         file.writeAt(e.offset, data.data() + e.at, size_t(e.size));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw DbFileError("Cannot remove the journal " + shown(path) + " of table '" + shown(file.table()) + "': "
-                          + sysError(errno) + ".");
+        journalUnusable(file, path, "remove", errno);
 }
 
 } // namespace plat::dbf

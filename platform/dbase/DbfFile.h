@@ -281,6 +281,10 @@ public:
     // Writes the date of last change, the row count and the change counter
     // raised by `raises` (one per statement that changed the table).
     void writeHeaderState(uint32_t rowCount, uint32_t raises = 1);
+    // The header bytes 1-19 that writeHeaderState would write now, and
+    // their writing (for a journal, which records them first).
+    std::string nextHeaderState(uint32_t rowCount, uint32_t raises) const;
+    void writeHeaderState(const std::string& state, uint32_t rowCount, uint32_t raises);
     uint64_t rowOffset(uint32_t row) const {
         return uint64_t(m_layout->headerLength) + uint64_t(row) * m_layout->recordLength;
     }
@@ -311,12 +315,21 @@ private:
     mutable unsigned char m_knownState[19] {}; // header bytes 1-19 as read or written
 };
 
+// The table as the operator reads it: its name and its file.
+std::string tableForOperator(std::string_view table, std::string_view path);
+// Refuses a write to a table whose name is a symbolic link: nothing is
+// written through a link, which could lead into another account's file.
+[[noreturn]] void refuseLink(std::string_view table, std::string_view path);
+
 // Closes the kept descriptors of that file (a dropped table).
 void closeKeptFiles(dev_t device, ino_t inode);
 
-// flock() held for a scope. Waits up to 10 seconds, then throws
-// DbFileError "table is locked by another program". Nothing on a held
-// table (its exclusive lock is already there).
+// The table's lock (FileOps::lock) held for a scope. Waits up to 10
+// seconds for another program's, then throws DbFileError saying the table
+// is busy. Where the file system has no locks an exclusive lock is
+// refused (DbFileError naming the table and saying so) and a shared one
+// goes on without a lock. Nothing on a held table (its exclusive lock is
+// already there).
 class FileLock {
 public:
     FileLock(const TableFile& file, bool exclusive);
@@ -336,11 +349,16 @@ std::string newTableImage(const std::vector<Field>& fields);
 void completeLayout(std::vector<Field>& fields, std::string_view table);
 
 // ---- journal ------------------------------------------------------------
-// Before a writer changes bytes in place it saves their old contents to
-// "<file>-journal"; when the statement is done it removes the journal. A
-// journal found later belongs to a writer that died: its old bytes are
-// put back (a journal cut short is simply removed, the table was not yet
-// touched).
+// Before a writer changes bytes in place it saves their old contents, and
+// the bytes it is going to write, to "<file>-journal"; when the statement
+// is done it removes the journal. A journal found later belongs to a
+// writer that died: its old bytes are put back (a journal cut short is
+// simply removed, the table was not yet touched). It is put back only on
+// the table as its writer left it: the size and the header's layout the
+// writer saw, and in each place it saved either the old bytes, the new
+// ones, or the new ones up to some byte and the old ones after it. A
+// table changed since (by a program that keeps no locks) keeps its
+// changes and the journal is set aside.
 
 std::string journalPath(const std::string& tablePath);
 // The checksum that ends a journal, over all the bytes before it, as the
@@ -351,8 +369,9 @@ uint64_t journalChecksum(std::string_view bytes);
 class Journal {
 public:
     explicit Journal(const TableFile& file) : m_file(file) {}
-    void save(uint64_t offset, size_t size); // reads the current bytes
-    void save(uint64_t offset, std::string_view current); // bytes just read under the same lock
+    // The bytes at offset (read under the same lock) and those the writer
+    // is going to write there.
+    void save(uint64_t offset, std::string_view before, std::string_view after);
     void commitToDisk();                     // writes the journal file
     void finish();                           // removes it
 private:
@@ -361,14 +380,49 @@ private:
     uint32_t m_count = 0;
 };
 
-// Restores from a journal left by a dead writer (exclusive lock held).
-// A journal cut short is removed (the table was not yet touched); one
-// that belongs to another file, names bytes outside the table or is not a
-// plain file is set aside as "<file>-journal.unapplied" and DbFileError
+// Restores from a journal left by a dead writer (exclusive lock held), or
+// by a statement of this process whose write failed. A journal cut short
+// is removed (the table was not yet touched); one that belongs to another
+// file, names bytes outside the table, does not fit the table as it is
+// now, or is not a plain file is set aside as
+// "<file>-journal.unapplied" (or ".unapplied-2", ...) and DbFileError
 // says so, once.
 void recoverJournal(const TableFile& file);
 // True when the table has a journal (or anything under its name) to recover.
 bool journalExists(const std::string& tablePath);
+
+// ---- file operations ------------------------------------------------------
+// The calls through which the engine locks and writes table and journal
+// files. The system's are used unless a test installs its own (in the
+// manner of a test VFS) to make a lock, a write or a journal sync fail on
+// purpose. Each returns as the system call does: -1 with errno set.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    // A lock on the whole open file, not waiting: shared or exclusive; a
+    // lock held elsewhere gives EWOULDBLOCK (or EAGAIN, EACCES).
+    virtual int lock(int fd, bool exclusive);
+    virtual int unlock(int fd);
+    virtual ssize_t pwrite(int fd, const void* data, size_t size, off_t offset);
+    // The journal's bytes handed on to the file system before the table is
+    // touched, the descriptor closed: on a network share the bytes go to
+    // the server on close, which reports what it refused; a local disk
+    // needs nothing more against a killed process.
+    virtual int syncJournal(int fd);
+};
+FileOps& fileOps();
+// A write the file system refused, with its errno.
+struct WriteFailure {
+    int error;
+};
+// Writes the bytes at offset through the file operations, going on after
+// a short write; WriteFailure when a write is refused.
+void writeAll(int fd, const char* data, size_t size, uint64_t offset);
+// The refusal of a write whose table lock could not be taken for another
+// reason than another program holding it (a file system without locks).
+[[noreturn]] void refuseUnlocked(const TableFile& file, int err);
+// Installs the operations of a test (nullptr: the system's again).
+void setFileOps(FileOps* ops);
 
 // ---- crash points (tests) ----------------------------------------------
 // Called at the points where an interrupted writer leaves the file in an

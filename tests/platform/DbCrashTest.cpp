@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "DbTestSupport.h"
+#include "platform/core/Errors.h"
 #include "platform/dbase/DbfFile.h"
 
 namespace {
@@ -338,9 +340,11 @@ uint64_t fnv1a(std::string_view bytes)
 } // namespace
 
 // The journal a writer killed after changing its rows leaves, as this
-// program writes it, as an earlier program wrote it (version 1), as a
-// program this one does not know would, and damaged.
-TEST(DbCrash, AKilledWritersJournalIsPutBackWhicheverKnownVersionWroteItAndNeverWhenDamaged)
+// program writes it, as earlier programs wrote it (versions 1 and 2, which
+// do not say what the table looked like, so that it cannot be told
+// whether it changed since), as a program this one does not know would,
+// and damaged.
+TEST(DbCrash, AKilledWritersJournalIsPutBackOnlyWhenThisVersionWroteItAndNeverWhenDamaged)
 {
     enum Outcome { PutBack, Dropped, SetAside };
     const struct {
@@ -349,11 +353,12 @@ TEST(DbCrash, AKilledWritersJournalIsPutBackWhicheverKnownVersionWroteItAndNever
         std::function<void(std::string&)> damage;
         Outcome outcome;
     } cases[] = {
-        {"as written", '2', nullptr, PutBack},
-        {"of the first version", '1', nullptr, PutBack},
-        {"cut short", '2', [](std::string& j) { j.pop_back(); }, Dropped},
+        {"as written", '3', nullptr, PutBack},
+        {"of the first version", '1', nullptr, SetAside},
+        {"of the second version", '2', nullptr, SetAside},
+        {"cut short", '3', [](std::string& j) { j.pop_back(); }, Dropped},
         {"of the first version cut short", '1', [](std::string& j) { j.resize(j.size() / 2); }, Dropped},
-        {"with an old byte changed", '2', [](std::string& j) { j[j.size() / 2] ^= 0x01; }, Dropped},
+        {"with an old byte changed", '3', [](std::string& j) { j[j.size() / 2] ^= 0x01; }, Dropped},
         {"of the first version with an old byte changed", '1', [](std::string& j) { j[j.size() / 2] ^= 0x01; },
          Dropped},
         {"of an unknown version", '7', nullptr, SetAside},
@@ -379,12 +384,12 @@ TEST(DbCrash, AKilledWritersJournalIsPutBackWhicheverKnownVersionWroteItAndNever
         const std::string path = db.folder.file("t.dbf-journal");
         std::string journal = dbtest::readFile(path);
         ASSERT_GT(journal.size(), 16u);
-        ASSERT_EQ(journal.substr(0, 8), "SNRSJNL2");
-        if (c.version != '2') {
+        ASSERT_EQ(journal.substr(0, 8), "SNRSJNL3");
+        if (c.version != '3') {
             journal[7] = c.version;
-            if (c.version == '1') {
+            if (c.version == '1' || c.version == '2') {
                 journal.resize(journal.size() - 8);
-                const uint64_t h = fnv1a(journal);
+                const uint64_t h = c.version == '1' ? fnv1a(journal) : plat::dbf::journalChecksum(journal);
                 for (int i = 0; i < 8; ++i)
                     journal.push_back(char(uint8_t(h >> (8 * i))));
             }
@@ -595,5 +600,146 @@ TEST(DbCrash, AnAppendUnderAHeldTableInterruptedLeavesTheTableAsItWas)
         EXPECT_EQ(readState(db), expected);
         db.exec("delete from t where ID = 5");
         EXPECT_EQ(readState(db), before);
+    }
+}
+
+namespace {
+
+// The rows of the small table of the stale-journal test, as bytes: ID
+// N(24,15) and NAME C(20).
+std::string smallRow(int id, const std::string& name)
+{
+    std::string row = " " + std::string(24 - std::to_string(id).size(), ' ') + std::to_string(id) + name;
+    row.resize(1 + 24 + 20, ' ');
+    return row;
+}
+
+void put32At(std::string& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
+}
+
+} // namespace
+
+// A writer killed in an update leaves its journal; then a program that
+// keeps no locks changes the table through its bytes, as other dBase
+// programs do. The next user of the table keeps that program's change:
+// the journal is put back only where the table is as the writer left it,
+// and is set aside (said once) otherwise.
+TEST(DbCrash, AJournalIsNeverPutBackOverAChangeMadeAfterItsWriterDied)
+{
+    constexpr size_t kHeader = 32 + 2 * 32 + 1;
+    constexpr size_t kRow = 1 + 24 + 20;
+    auto rowAt = [](int index) { return kHeader + size_t(index) * kRow; };
+    using Rows = std::vector<std::vector<std::string>>;
+    const Rows original{{"1", "первая"}, {"2", "вторая"}, {"3", "третья"}};
+    // Row 2 as the killed writer left it, where the journal is set aside.
+    const std::string kAsLeft = "?";
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> edit;
+        Rows expected;
+        bool setAside;
+    } cases[] = {
+        {"a row appended",
+         [&](std::string& t) {
+             t.resize(rowAt(3));
+             t += smallRow(4, "APPENDED") + char(0x1A);
+             put32At(t, 4, 4);
+         },
+         {{"1", "первая"}, {"2", kAsLeft}, {"3", "третья"}, {"4", "APPENDED"}}, true},
+        {"the row being updated edited",
+         [&](std::string& t) { t.replace(rowAt(1), kRow, smallRow(2, "EDITED")); },
+         {{"1", "первая"}, {"2", "EDITED"}, {"3", "третья"}}, true},
+        {"the row being updated deleted",
+         [&](std::string& t) { t[rowAt(1)] = '*'; },
+         {{"1", "первая"}, {"3", "третья"}}, true},
+        {"the date of the last change written",
+         [&](std::string& t) { t[1] = char(t[1] == 99 ? 98 : 99); },
+         {{"1", "первая"}, {"2", kAsLeft}, {"3", "третья"}}, true},
+        // Bytes the journal did not save: it is put back around them.
+        {"another row edited",
+         [&](std::string& t) { t.replace(rowAt(2), kRow, smallRow(3, "EDITED")); },
+         {{"1", "первая"}, {"2", "вторая"}, {"3", "EDITED"}}, false},
+        {"nothing", [](std::string&) {}, original, false},
+    };
+    for (const char* point : {"journal-written", "rows-changed"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(point) + ": " + c.what);
+            dbtest::Db db;
+            db.exec("create table t (ID NUMBER, NAME CHAR(20))");
+            for (const auto& row : original)
+                db.exec("insert into t values(" + row[0] + ", '" + row[1] + "')");
+            const std::string table = db.folder.file("t.dbf");
+            ASSERT_EQ(dbtest::readFile(table).size(), rowAt(3) + 1);
+            EXPECT_TRUE(killedInChild([&] {
+                g_crashAt = point;
+                plat::dbf::setCrashPointHandler(dieAt);
+                db.exec("update t set NAME = 'обновлённая' where ID = 2");
+            }));
+            ASSERT_TRUE(std::filesystem::exists(table + "-journal"));
+            // The other program's change, made in place as it would.
+            std::string bytes = dbtest::readFile(table);
+            c.edit(bytes);
+            dbtest::writeFile(table, bytes);
+
+            std::string said;
+            try {
+                db.rows("select * from t");
+            } catch (const plat::DbError& e) {
+                said = e.operatorText();
+            }
+            EXPECT_EQ(said.find("не подходит к таблице") != std::string::npos, c.setAside) << said;
+            Rows expected = c.expected;
+            for (auto& row : expected)
+                if (row[1] == kAsLeft)
+                    row[1] = std::strcmp(point, "rows-changed") == 0 ? "обновлённая" : "вторая";
+            EXPECT_EQ(db.rows("select * from t"), expected);
+            EXPECT_FALSE(std::filesystem::exists(table + "-journal"));
+            EXPECT_EQ(std::filesystem::exists(table + "-journal.unapplied"), c.setAside);
+            // The table takes the next change where the other program left it.
+            db.exec("insert into t values(9, 'после')");
+            Rows after = expected;
+            after.push_back({"9", "после"});
+            EXPECT_EQ(db.rows("select * from t"), after);
+        }
+}
+
+// However many journals were set aside before, the next one finds a name,
+// and a journal that cannot be moved says why.
+TEST(DbCrash, SetAsideJournalsNeverRunOutOfNames)
+{
+    dbtest::Db db;
+    db.exec("create table t (ID NUMBER, NAME CHAR(20))");
+    db.exec("insert into t values(1, 'первая')");
+    const std::string journal = db.folder.file("t.dbf-journal");
+    dbtest::writeFile(journal + ".unapplied", "x");
+    for (int n = 2; n <= 150; ++n)
+        dbtest::writeFile(journal + ".unapplied-" + std::to_string(n), "x");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ::mkfifo(journal.c_str(), 0644); // not a journal: set aside
+        std::string error = dbtest::errorOf([&] { db.rows("select * from t"); });
+        const std::string target = journal + ".unapplied-" + std::to_string(151 + round);
+        EXPECT_NE(error.find(target), std::string::npos) << error;
+        EXPECT_TRUE(std::filesystem::is_fifo(target));
+        EXPECT_EQ(db.rows("select * from t"), (std::vector<std::vector<std::string>>{{"1", "первая"}}));
+    }
+    // A folder that cannot be written: the journal stays, and the message
+    // gives the system's reason, not a stale one.
+    if (::geteuid() != 0) {
+        ::mkfifo(journal.c_str(), 0644);
+        ASSERT_EQ(::chmod(db.folder.path().c_str(), 0555), 0);
+        std::string said;
+        try {
+            db.rows("select * from t");
+        } catch (const plat::DbError& e) {
+            said = e.operatorText() + " | " + e.what();
+        }
+        ::chmod(db.folder.path().c_str(), 0755);
+        EXPECT_NE(said.find(plat::systemErrorText(EACCES)), std::string::npos) << said;
+        EXPECT_NE(said.find(std::strerror(EACCES)), std::string::npos) << said;
+        EXPECT_EQ(said.find("Success"), std::string::npos) << said;
     }
 }

@@ -246,20 +246,27 @@ void put64(std::string& out, uint64_t v)
         out.push_back(char(uint8_t(v >> (8 * i))));
 }
 
-// A journal as a writer of the table leaves it, with a sound checksum.
+// A journal as a writer of the table leaves it, with a sound checksum:
+// the table's identity, size and layout, then each entry's old bytes and
+// the new ones (here the same).
 std::string journalFor(const std::string& tablePath, const std::vector<std::pair<uint64_t, std::string>>& entries)
 {
     struct stat st {};
     ::stat(tablePath.c_str(), &st);
-    std::string j = "SNRSJNL1";
+    std::string head = dbtest::readFile(tablePath).substr(0, 32);
+    head.resize(32, '\0');
+    std::string j = "SNRSJNL3";
     put64(j, uint64_t(st.st_dev));
     put64(j, uint64_t(st.st_ino));
+    put64(j, uint64_t(st.st_size));
+    j += std::string{head[0], head[29], head[8], head[9], head[10], head[11], '\0', '\0'};
     uint32_t count = uint32_t(entries.size());
     for (int i = 0; i < 4; ++i)
         j.push_back(char(uint8_t(count >> (8 * i))));
     for (const auto& [offset, bytes] : entries) {
         put64(j, offset);
         put64(j, bytes.size());
+        j += bytes;
         j += bytes;
     }
     put64(j, plat::dbf::journalChecksum(j));
@@ -279,7 +286,7 @@ TEST(DbForeignTable, AJournalThatCannotBeAppliedIsSetAsideOnce)
         {"a size that wraps around",
          [](const std::string& t, const std::string& j) {
              std::string bytes = journalFor(t, {{100, "abcdefgh"}});
-             bytes.replace(28 + 8, 8, std::string(8, '\xFF'));
+             bytes.replace(44 + 8, 8, std::string(8, '\xFF'));
              bytes.resize(bytes.size() - 8);
              put64(bytes, plat::dbf::journalChecksum(bytes));
              dbtest::writeFile(j, bytes);

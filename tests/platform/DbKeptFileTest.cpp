@@ -194,8 +194,9 @@ TEST(DbKeptFile, AForkedChildHoldingALockKeepsTheParentOut)
         pid_t child = ::fork();
         if (child == 0) {
             ::alarm(5);
+            // A reader holds a shared lock, which keeps the writer out.
             plat::dbf::TableFile file(db.folder.file("t.dbf"), "t", forWrite);
-            plat::dbf::FileLock lock(file, true);
+            plat::dbf::FileLock lock(file, forWrite);
             char c = 'x';
             bool ok = ::write(locked[1], &c, 1) == 1 && ::read(done[0], &c, 1) == 1;
             ::_exit(ok ? 0 : 1);
@@ -203,12 +204,7 @@ TEST(DbKeptFile, AForkedChildHoldingALockKeepsTheParentOut)
         char c = 0;
         ASSERT_EQ(::read(locked[0], &c, 1), 1);
         plat::dbf::setLockTimeoutMs(100);
-        std::string error = dbtest::errorOf([&] {
-            if (forWrite)
-                db.exec("insert into t values(2, 'b')");
-            else
-                db.rows("select * from t");
-        });
+        std::string error = dbtest::errorOf([&] { db.exec("insert into t values(2, 'b')"); });
         plat::dbf::setLockTimeoutMs(10000);
         EXPECT_NE(error.find("locked"), std::string::npos) << error;
         ASSERT_EQ(::write(done[1], &c, 1), 1);
