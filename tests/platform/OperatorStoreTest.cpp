@@ -4,14 +4,13 @@
 
 #include <filesystem>
 #include <map>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileText.h"
+#include "OperatorFolders.h"
 #include "ScopedEnv.h"
-#include "TempFolder.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Errors.h"
 #include "platform/core/OperatorStore.h"
@@ -19,56 +18,18 @@
 
 using namespace plat;
 using testsupport::ScopedEnv;
-using testsupport::TempFolder;
+using testsupport::OperatorFolders;
+using testsupport::readText;
+using testsupport::writeText;
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// An installation and an operator's home, both temporary; the current
-// folder is the installation's, as when the program is started there.
-class OperatorStoreTest : public ::testing::Test {
+// An installation with a plug-in folder and an operator's home, both
+// temporary; the current folder is the installation's.
+class OperatorStoreTest : public ::testing::Test, protected OperatorFolders {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(::mkdir(m_root.file("inst").c_str(), 0755), 0);
-        ASSERT_EQ(::mkdir(m_root.file("inst/Tesmar").c_str(), 0755), 0);
-        setInstallationFolder(inst());
-        m_cwd = std::filesystem::current_path();
-        std::filesystem::current_path(inst());
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(m_cwd);
-        setInstallationFolder("");
-    }
-    std::string inst() const { return m_root.file("inst"); }
-    std::string home(const std::string& rest) const { return m_root.file("home/" + rest); }
-    // Every file under the installation, with its content.
-    std::map<std::string, std::string> installedFiles() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(inst()))
-            files[entry.path().string()] = entry.is_regular_file() ? readText(entry.path().string()) : "<folder>";
-        return files;
-    }
-
-    TempFolder m_root{"sonaris-store"};
-    ScopedEnv m_config{"XDG_CONFIG_HOME", m_root.file("home/config")};
-    ScopedEnv m_data{"XDG_DATA_HOME", m_root.file("home/data")};
-    ScopedEnv m_state{"XDG_STATE_HOME", m_root.file("home/state")};
-    std::filesystem::path m_cwd;
+    OperatorStoreTest() : OperatorFolders("sonaris-store") {}
+    void SetUp() override { ASSERT_EQ(::mkdir(m_root.file("inst/Tesmar").c_str(), 0755), 0); }
 };
 
 TEST_F(OperatorStoreTest, PathsUnderTheInstallationMapToTheOperatorsStoreOfTheirKind)

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+#include "FileText.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "platform/core/AtomicFile.h"
@@ -24,16 +24,9 @@
 #include "platform/xml/XmlDocument.h"
 
 using namespace plat;
+using testsupport::readText;
 
 namespace {
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // One file the program writes in the folder (the current folder) and the
 // write; a write may be refused (an exception or false), never redirected.

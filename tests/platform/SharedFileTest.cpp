@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FileText.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "platform/core/AtomicFile.h"
@@ -25,22 +24,11 @@
 #include "platform/registry/Registry.h"
 
 using namespace plat;
+using testsupport::readText;
+using testsupport::writeText;
 using testsupport::TempFolder;
 
 namespace {
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 mode_t modeOf(const std::string& path)
 {

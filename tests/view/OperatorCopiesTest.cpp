@@ -4,60 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "SNExchangeSettings.h"
-#include "ScopedEnv.h"
+#include "FileText.h"
+#include "OperatorFolders.h"
 #include "Snapplication.h"
-#include "TempFolder.h"
 #include "platform/core/OperatorStore.h"
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::readText;
+using testsupport::writeText;
 
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class OperatorCopies : public ::testing::Test {
+class OperatorCopies : public ::testing::Test, protected testsupport::OperatorFolders {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directory(inst());
-        plat::setInstallationFolder(inst());
-        m_cwd = std::filesystem::current_path();
-        std::filesystem::current_path(inst());
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(m_cwd);
-        plat::setInstallationFolder("");
-    }
-    std::string inst() const { return m_root.file("inst"); }
-    std::map<std::string, std::string> installedFiles() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(inst()))
-            files[entry.path().string()] = readText(entry.path().string());
-        return files;
-    }
-
-    testsupport::TempFolder m_root{"sonaris-copies"};
-    testsupport::ScopedEnv m_config{"XDG_CONFIG_HOME", m_root.file("home/config")};
-    testsupport::ScopedEnv m_data{"XDG_DATA_HOME", m_root.file("home/data")};
-    testsupport::ScopedEnv m_state{"XDG_STATE_HOME", m_root.file("home/state")};
-    std::filesystem::path m_cwd;
+    OperatorCopies() : OperatorFolders("sonaris-copies") {}
 };
 
 TEST_F(OperatorCopies, ViewSettingsStartFromTheInstalledFileAndAreSavedToTheOperatorsCopy)
