@@ -29,19 +29,7 @@ class EditingCommands : public MainWindowFixture {
 protected:
     // Rows of a questionnaire table in the test's folder, read apart from
     // the window.
-    int rowsIn(const std::string& table)
-    {
-        TSNAnketyBase base;
-        base.setFolder(path("") + "/");
-        base.Open(table);
-        base.SelectAll();
-        TSNAnkety ankety;
-        ISNAnkety* p = &ankety;
-        int rows = 0;
-        for (bool more = base.First(p); more; more = base.Next(p))
-            ++rows;
-        return rows;
-    }
+    int rowsIn(const std::string& table) const { return static_cast<int>(storedRows(table).size()); }
 
     std::vector<std::string> boxTexts() const
     {
@@ -420,11 +408,7 @@ TEST_F(EditingCommands, DeleteWithoutSelectionAsksNothing)
 TEST_F(EditingCommands, ADeleteTheDiskRefusesSaysWhatHappenedAndWhatToDo)
 {
     createDatabase("a.dbf");
-    for (const char* name : {"Первый", "Второй"}) {
-        Typed t;
-        t.fio = name;
-        enterAndSave(t);
-    }
+    enterAndSaveNamed({"Первый", "Второй"});
     form->LVTB_AnketySelectClick();
     list()->selectRow(1);
     boxes.clear();
@@ -469,11 +453,7 @@ TEST_F(EditingCommands, ADeleteTheDiskRefusesSaysWhatHappenedAndWhatToDo)
 TEST_F(EditingCommands, DeleteAsksAndTheListClosesUpItsNumbersKeepingTheIdentifiers)
 {
     createDatabase("a.dbf");
-    for (const char* name : {"Первый", "Второй", "Третий"}) {
-        Typed t;
-        t.fio = name;
-        enterAndSave(t);
-    }
+    enterAndSaveNamed({"Первый", "Второй", "Третий"});
     form->LVTB_AnketySelectClick();
     ASSERT_EQ(list()->itemCount(), 3);
     boxes.clear();

@@ -62,6 +62,14 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
+    // A new database with a new questionnaire open in the window shown.
+    void showNewQuestionnaire()
+    {
+        createDatabase("a.dbf");
+        form->ToolNewClick();
+        showWindow();
+    }
+
     // Whether the focus is on one of the tool bar's buttons.
     bool focusOnToolBar() const { return focused() && form->ListViewToolBar->isAncestorOf(focused()); }
 };
@@ -174,9 +182,7 @@ class OneTabLeavesAPicker : public KeyboardFocus, public ::testing::WithParamInt
 TEST_P(OneTabLeavesAPicker, WhateverFieldHoldsTheCursor)
 {
     const PickerCase& c = GetParam();
-    createDatabase("a.dbf");
-    form->ToolNewClick();
-    showWindow();
+    showNewQuestionnaire();
     form->PageControl1->setCurrentIndex(1);
     TFizAktiv* frame = form->FizAktivFrame;
     TFizAktiv::SetPicker(frame->dtWorkDay, QTime(12, 0, 1));
@@ -203,9 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeyboardFocus, TabRunsThroughEachActivityPageTopToBottomThenBackBeforeNext)
 {
-    createDatabase("a.dbf");
-    form->ToolNewClick();
-    showWindow();
+    showNewQuestionnaire();
     form->PageControl1->setCurrentIndex(1);
     TFizAktiv* frame = form->FizAktivFrame;
     for (int group : {TFizAktiv::GroupWork, TFizAktiv::GroupOther, TFizAktiv::GroupWeekend}) {
@@ -250,9 +254,7 @@ class TabIntoTheFrequencyGroup : public KeyboardFocus, public ::testing::WithPar
 TEST_P(TabIntoTheFrequencyGroup, LandsOnTheFoodsClassAndErasesNothing)
 {
     const GroupCase& c = GetParam();
-    createDatabase("a.dbf");
-    form->ToolNewClick();
-    showWindow();
+    showNewQuestionnaire();
     TFoodPage* page = form->FoodPage;
     // Food 2 answered (or not), shown as the window shows a stored answer.
     ISNAnswer* answer = form->m_Ankety.getAnswer(1);
@@ -291,9 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TabIntoTheFrequencyGroup,
 
 TEST_F(KeyboardFocus, TheArrowsStillChooseAnotherClassAndTabThenStopsOnIt)
 {
-    createDatabase("a.dbf");
-    form->ToolNewClick();
-    showWindow();
+    showNewQuestionnaire();
     TFoodPage* page = form->FoodPage;
     form->PageControl1->setCurrentIndex(2);
     page->TabControl1->setFocus(Qt::TabFocusReason);
@@ -317,9 +317,7 @@ TEST_F(KeyboardFocus, TheArrowsStillChooseAnotherClassAndTabThenStopsOnIt)
 
 TEST_F(KeyboardFocus, F10AndRightBothOpenAMenuOnItsFirstItem)
 {
-    createDatabase("a.dbf");
-    form->ToolNewClick();
-    showWindow();
+    showNewQuestionnaire();
     form->CommonFrame->NumEdit->setFocus(Qt::TabFocusReason);
     press(Qt::Key_F10);
     ASSERT_EQ(QApplication::activePopupWidget(), form->N1);
@@ -377,9 +375,7 @@ public:
 
 TEST_P(AltAlone, TakesTheMenuBarToItsFirstMenuAndAgainLeavesIt)
 {
-    createDatabase("a.dbf");
-    form->ToolNewClick();
-    showWindow();
+    showNewQuestionnaire();
     QLineEdit* num = form->CommonFrame->NumEdit;
     num->setFocus(Qt::TabFocusReason);
     alt();

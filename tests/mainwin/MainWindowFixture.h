@@ -3,9 +3,11 @@
 // current folder for the test (the base folder of the window), with
 // scripted message boxes and file dialogs.
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -100,6 +102,32 @@ public:
         form->ToolNewClick();
         type(t);
         ASSERT_TRUE(form->SaveAnkety());
+    }
+
+    // New questionnaires differing only in the name, typed and saved in turn.
+    void enterAndSaveNamed(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            Typed t;
+            t.fio = name;
+            enterAndSave(t);
+        }
+    }
+
+    // The IDs and names of the rows of a questionnaire table in the test's
+    // folder, read apart from the window.
+    std::vector<std::pair<int32_t, std::string>> storedRows(const std::string& table) const
+    {
+        TSNAnketyBase base;
+        base.setFolder(path("") + "/");
+        base.Open(table);
+        base.SelectAll();
+        TSNAnkety ankety;
+        ISNAnkety* p = &ankety;
+        std::vector<std::pair<int32_t, std::string>> rows;
+        for (bool more = base.First(p); more; more = base.Next(p))
+            rows.emplace_back(ankety.getID(), ankety.getPersonalData()->getFIO());
+        return rows;
     }
 
     TAnketySelectForm* list() const { return form->m_pAnketySelect; }

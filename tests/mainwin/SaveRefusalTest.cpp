@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "FileText.h"
 #include "MainWindowFixture.h"
 #include "TableLockProbe.h"
 #include "platform/core/Errors.h"
@@ -15,29 +16,7 @@ const std::string WriteError =
     "Произошла ошибка записи в базу данных!\n\nЕсли эта ошибка будет проявляться в дальнейшем, "
     "пожайлуста, сообщите о ней разработчикам.";
 
-std::string fileText(const std::string& name)
-{
-    QFile f(QString::fromStdString(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-}
-
-class SaveRefusals : public MainWindowFixture {
-protected:
-    // The IDs and names of the table's rows, read apart from the window.
-    std::vector<std::pair<int32_t, std::string>> rowsIn(const std::string& table)
-    {
-        TSNAnketyBase base;
-        base.setFolder(path("") + "/");
-        base.Open(table);
-        base.SelectAll();
-        TSNAnkety ankety;
-        ISNAnkety* p = &ankety;
-        std::vector<std::pair<int32_t, std::string>> rows;
-        for (bool more = base.First(p); more; more = base.Next(p))
-            rows.emplace_back(ankety.getID(), ankety.getPersonalData()->getFIO());
-        return rows;
-    }
-};
+using SaveRefusals = MainWindowFixture;
 
 TEST_F(SaveRefusals, TheBoxOfARefusedSaveComesWithTheTableFreeAndTheLogWritten)
 {
@@ -72,7 +51,7 @@ TEST_F(SaveRefusals, TheBoxOfARefusedSaveComesWithTheTableFreeAndTheLogWritten)
         std::vector<std::string> otherWriter, logAtBox;
         boxes.onShow([&](const testsupport::RecordedBox&) {
             otherWriter.push_back(testsupport::tableWriteFromAnotherProcess(path("") + "/", "a"));
-            logAtBox.push_back(fileText(plat::errorLogPath()));
+            logAtBox.push_back(testsupport::readText(plat::errorLogPath()));
         });
         EXPECT_FALSE(form->SaveAnkety());
         boxes.onShow({});
@@ -90,7 +69,7 @@ TEST_F(SaveRefusals, TheBoxOfARefusedSaveComesWithTheTableFreeAndTheLogWritten)
         EXPECT_FALSE(form->m_bSaved);
         EXPECT_EQ(form->m_bNewAnkety, c.asNew);
         EXPECT_EQ(form->CommonFrame->FIOEdit->text().toStdString(), t.fio);
-        EXPECT_EQ(rowsIn("a"), (std::vector<std::pair<int32_t, std::string>>{{1, "Первая"}}));
+        EXPECT_EQ(storedRows("a"), (std::vector<std::pair<int32_t, std::string>>{{1, "Первая"}}));
     }
 }
 
@@ -100,11 +79,7 @@ TEST_F(SaveRefusals, TheBoxOfARefusedSaveComesWithTheTableFreeAndTheLogWritten)
 TEST_F(SaveRefusals, SavingAQuestionnaireDeletedMeanwhileKeepsTheEditsAndCanStoreThemAsNew)
 {
     createDatabase("a.dbf");
-    for (const char* name : {"Первая", "Вторая"}) {
-        Typed t;
-        t.fio = name;
-        enterAndSave(t);
-    }
+    enterAndSaveNamed({"Первая", "Вторая"});
     form->LVTB_AnketySelectClick();
     list()->selectRow(0);
     form->LVTB_EditClick();
@@ -148,14 +123,14 @@ TEST_F(SaveRefusals, SavingAQuestionnaireDeletedMeanwhileKeepsTheEditsAndCanStor
             EXPECT_TRUE(form->LVTB_Save->isEnabled());
             EXPECT_FALSE(form->m_bNewAnkety);
             EXPECT_EQ(form->StatusPanel0->text(), QStringLiteral("Ошибка записи в базу!"));
-            EXPECT_EQ(rowsIn("a"), (std::vector<std::pair<int32_t, std::string>>{{2, "Вторая"}}));
+            EXPECT_EQ(storedRows("a"), (std::vector<std::pair<int32_t, std::string>>{{2, "Вторая"}}));
         } else {
             EXPECT_TRUE(form->m_bSaved);
             EXPECT_FALSE(form->LVTB_Save->isEnabled());
             EXPECT_FALSE(form->m_bNewAnkety);
             EXPECT_EQ(form->StatusPanel0->text(), QString());
             EXPECT_EQ(form->m_Ankety.getID(), 3);
-            EXPECT_EQ(rowsIn("a"),
+            EXPECT_EQ(storedRows("a"),
                       (std::vector<std::pair<int32_t, std::string>>{{2, "Вторая"}, {3, "Первая Исправленная"}}));
         }
     }
@@ -174,7 +149,7 @@ TEST_F(SaveRefusals, SavingAQuestionnaireDeletedMeanwhileKeepsTheEditsAndCanStor
     EXPECT_TRUE(boxes.boxes().empty());
     ASSERT_TRUE(other.Load(3, p));
     EXPECT_EQ(stored.getAntropometry()->getHeight(), 182);
-    EXPECT_EQ(rowsIn("a").size(), 2u);
+    EXPECT_EQ(storedRows("a").size(), 2u);
 }
 
 } // namespace
