@@ -24,6 +24,25 @@ namespace {
 
 class ExportRun : public ExportFixture {};
 
+// A list other than the main window's: its database name, its base
+// folder, the questionnaire IDs of its rows in order (0 for a row without
+// one) and, where a prefix is given, the rows' names ("<prefix><row>").
+struct ListedSource : IExportSource {
+    std::string databaseName;
+    std::string folder;
+    std::vector<int32_t> ids;
+    std::string rowNamePrefix;
+
+    std::string exportDatabaseName() const override { return databaseName; }
+    std::string exportBaseFolder() const override { return folder; }
+    int exportRowCount() const override { return static_cast<int>(ids.size()); }
+    int32_t exportRowId(int row) const override { return ids.at(static_cast<size_t>(row)); }
+    std::string exportRowName(int row) const override
+    {
+        return rowNamePrefix.empty() ? IExportSource::exportRowName(row) : rowNamePrefix + std::to_string(row + 1);
+    }
+};
+
 // The export windows alive under the main window.
 int exportWindows(QWidget* main)
 {
@@ -130,14 +149,8 @@ TEST_F(ExportRun, TheFormExportsWhatItsSourceNamesInTheSourcesOrder)
     enterQuestionnaires({"70", "71", "72"});
     // Not the main window: another database name and the list backwards,
     // with a row without questionnaire in the middle.
-    struct Source : IExportSource {
-        std::string folder;
-        std::vector<int32_t> ids;
-        std::string exportDatabaseName() const override { return "/базы/другая.dbf"; }
-        std::string exportBaseFolder() const override { return folder; }
-        int exportRowCount() const override { return static_cast<int>(ids.size()); }
-        int32_t exportRowId(int row) const override { return ids.at(static_cast<size_t>(row)); }
-    } source;
+    ListedSource source;
+    source.databaseName = "/базы/другая.dbf";
     source.folder = form->m_strAppFolder;
     for (int i = list()->itemCount() - 1; i >= 0; --i) {
         source.ids.push_back(std::stoi(list()->itemSubItem(i, 6)));
@@ -245,15 +258,9 @@ TEST_F(ExportRun, AQuestionnaireWithoutFiguresKeepsItsDataAndIsNamedAtTheEnd)
 TEST_F(ExportRun, AQuestionnaireGoneFromTheTableKeepsOnlyItsRunningNumber)
 {
     enterQuestionnaires({"70", "71"});
-    struct Source : IExportSource {
-        std::string folder;
-        std::vector<int32_t> ids;
-        std::string exportDatabaseName() const override { return "/базы/anketa.dbf"; }
-        std::string exportBaseFolder() const override { return folder; }
-        int exportRowCount() const override { return static_cast<int>(ids.size()); }
-        int32_t exportRowId(int row) const override { return ids.at(static_cast<size_t>(row)); }
-        std::string exportRowName(int row) const override { return "Строка списка " + std::to_string(row + 1); }
-    } source;
+    ListedSource source;
+    source.databaseName = "/базы/anketa.dbf";
+    source.rowNamePrefix = "Строка списка ";
     source.folder = form->m_strAppFolder;
     source.ids = {std::stoi(list()->itemSubItem(0, 6)), 4711, std::stoi(list()->itemSubItem(1, 6))};
 
