@@ -68,6 +68,27 @@ protected:
             std::filesystem::copy_file(stagedFolder() + "/" + name, folder.path() / name);
     }
 
+    // The delivered analysis of the known questionnaire: the work tables
+    // generated from the staged tables.
+    void analyseKnownQuestionnaire()
+    {
+        copyStagedTables();
+        fillKnownQuestionnaire(ankety);
+        analys.loadAnkety(&ankety);
+        TSNBrandel().Generate(&ankety);
+    }
+
+    // The pages of the one PDF the form's report prints (none when it does
+    // not print exactly one file).
+    static std::vector<std::string> printedPages(TAnalysForm* form, bool preview)
+    {
+        ReportPdfFolder out;
+        SNShowAnalysReport(form, preview);
+        const std::vector<std::string> files = out.files();
+        EXPECT_EQ(files.size(), 1u);
+        return files.size() == 1 ? pdfPages(files[0]) : std::vector<std::string>();
+    }
+
     PluginFolder folder;
     TSNAnkety ankety;
     TSNAnalys analys;
@@ -77,10 +98,7 @@ protected:
 
 TEST_F(AnalysisForm, EachChartHoldsOneBarPerRowOfItsWorkTable)
 {
-    copyStagedTables();
-    fillKnownQuestionnaire(ankety);
-    analys.loadAnkety(&ankety);
-    TSNBrandel().Generate(&ankety);
+    analyseKnownQuestionnaire();
     std::unique_ptr<TAnalysForm> form = analys.LoadForm();
 
     const struct {
@@ -126,10 +144,7 @@ TEST_F(AnalysisForm, EveryBarIsToldApartByItsNumberInTheLegendAndByItsFill)
     // The delivered analysis charts more bars than there are colours: each
     // bar has a fill of its own, and the legend names it by the number
     // under it, so that it is found on paper in black and white too.
-    copyStagedTables();
-    fillKnownQuestionnaire(ankety);
-    analys.loadAnkety(&ankety);
-    TSNBrandel().Generate(&ankety);
+    analyseKnownQuestionnaire();
     const std::vector<Row> nutrients = folder.rows("AnlsRpt");
     ASSERT_GE(nutrients.size(), 20u);
 
@@ -146,11 +161,7 @@ TEST_F(AnalysisForm, EveryBarIsToldApartByItsNumberInTheLegendAndByItsFill)
             EXPECT_NE(set->pen().style(), Qt::NoPen) << set->label().toStdString();
     }
 
-    ReportPdfFolder out;
-    SNShowAnalysReport(form.get(), false);
-    const std::vector<std::string> files = out.files();
-    ASSERT_EQ(files.size(), 1u);
-    const std::vector<std::string> pages = pdfPages(files[0]);
+    const std::vector<std::string> pages = printedPages(form.get(), false);
     ASSERT_EQ(pages.size(), 4u);
     // The legend beside the nutrient chart: every row's number and title.
     const std::string chartPage = testsupport::collapseBlanks(pages[1]);
@@ -262,12 +273,8 @@ TEST_F(AnalysisForm, DatesThatWereNotEnteredPrintAsADash)
         ASSERT_EQ(person.getPersonalData()->getBirthDate() == 0, !c.birth);
         ASSERT_EQ(person.getPersonalData()->getDateOpr() == 0, !c.survey);
         analys.loadAnkety(&person);
-        ReportPdfFolder out;
         std::unique_ptr<TAnalysForm> form = analys.LoadForm();
-        SNShowAnalysReport(form.get(), false);
-        const std::vector<std::string> files = out.files();
-        ASSERT_EQ(files.size(), 1u);
-        const std::vector<std::string> pages = pdfPages(files[0]);
+        const std::vector<std::string> pages = printedPages(form.get(), false);
         ASSERT_EQ(pages.size(), 4u);
         for (int title : {0, 2}) {
             const std::string text = testsupport::collapseBlanks(pages[size_t(title)]);
@@ -293,20 +300,12 @@ TEST_F(AnalysisForm, TheCompositeReportPutsTheTitlePageBeforeEachSection)
 
 TEST_F(AnalysisForm, ThePrintedReportHasTheTitlePageBeforeEachSectionAndEveryRow)
 {
-    copyStagedTables();
-    fillKnownQuestionnaire(ankety);
-    analys.loadAnkety(&ankety);
-    TSNBrandel().Generate(&ankety);
+    analyseKnownQuestionnaire();
     const std::vector<Row> nutrients = folder.rows("AnlsRpt");
     const std::vector<Row> groups = folder.rows("AnlsRptG");
 
-    ReportPdfFolder out;
     std::unique_ptr<TAnalysForm> form = analys.LoadForm();
-    SNShowAnalysReport(form.get(), false);
-
-    const std::vector<std::string> files = out.files();
-    ASSERT_EQ(files.size(), 1u);
-    const std::vector<std::string> pages = pdfPages(files[0]);
+    const std::vector<std::string> pages = printedPages(form.get(), false);
     ASSERT_EQ(pages.size(), 4u);
     for (int title : {0, 2}) {
         SCOPED_TRACE(title);
@@ -332,13 +331,8 @@ TEST_F(AnalysisForm, ALongTableContinuesOnANewPageUnderItsColumnCaptions)
         values.push_back(i - 30);
     folder.writeTable("AnlsRpt", workTable(values, "Вещество"));
     folder.writeTable("AnlsRptG", workTable({}, "Группа"));
-    ReportPdfFolder out;
     std::unique_ptr<TAnalysForm> form = analys.LoadForm();
-    SNShowAnalysReport(form.get(), true);
-
-    const std::vector<std::string> files = out.files();
-    ASSERT_EQ(files.size(), 1u);
-    const std::vector<std::string> pages = pdfPages(files[0]);
+    const std::vector<std::string> pages = printedPages(form.get(), true);
     // The title page, the nutrient section over more than one page, the
     // title page again and the empty food-group section, which still
     // prints its chart and captions.
