@@ -535,7 +535,19 @@ uint32_t appendRow(Writer& w, std::string record)
     w.file.writeAt(w.file.rowOffset(row), record.data(), record.size());
     record.pop_back();
     dbf::crashPoint("row-appended");
-    w.file.writeHeaderState(row + 1);
+    try {
+        w.file.writeHeaderState(row + 1);
+    } catch (const DbError&) {
+        // A header write cut short whose old bytes could not be put back
+        // may count the row after all: it is marked deleted, so that the
+        // statement, which fails, stores no row and its retry stores one.
+        // (Past the counted rows the mark changes nothing.)
+        try {
+            dbf::writeAll(w.file.fd(), &dbf::kDeleted, 1, w.file.rowOffset(row));
+        } catch (const dbf::WriteFailure&) {
+        }
+        throw;
+    }
     std::vector<dbf::RowChange> changes(1);
     changes[0].row = row;
     changes[0].after = std::move(record);

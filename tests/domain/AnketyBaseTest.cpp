@@ -2,6 +2,7 @@
 // also the current folder, where "Error.log" goes).
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <map>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/dbase/Database.h"
+#include "platform/dbase/DbfFile.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -1099,4 +1101,89 @@ TEST(AnketyTableName, LastPathComponentWithoutTheFirstDbf)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AnketyTableName(c.file), c.table) << c.file;
+}
+
+namespace {
+
+// The system's file operations, but the next header write of an append
+// (the date, the row count and the change counter, 19 bytes at byte 1)
+// refused whole, or cut short after half its bytes with the writes after
+// it refused (as a full disk or a lost share would): the rest of it, and
+// perhaps the write that puts its old bytes back.
+class HeaderWriteRefused : public plat::dbf::FileOps {
+public:
+    // refusedAfter: writes refused after a cut; 0 refuses the header write whole.
+    explicit HeaderWriteRefused(int refusedAfter) : m_refusedAfter(refusedAfter) { plat::dbf::setFileOps(this); }
+    ~HeaderWriteRefused() override { plat::dbf::setFileOps(nullptr); }
+    HeaderWriteRefused(const HeaderWriteRefused&) = delete;
+    HeaderWriteRefused& operator=(const HeaderWriteRefused&) = delete;
+
+    ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) override
+    {
+        if (m_toRefuse > 0) {
+            --m_toRefuse;
+            errno = ENOSPC;
+            return -1;
+        }
+        if (m_armed && offset == 1 && size == 19) {
+            m_armed = false;
+            m_refused = true;
+            if (m_refusedAfter > 0) {
+                m_toRefuse = m_refusedAfter;
+                return FileOps::pwrite(fd, data, size / 2, offset);
+            }
+            errno = EIO;
+            return -1;
+        }
+        return FileOps::pwrite(fd, data, size, offset);
+    }
+    bool refused() const { return m_refused; }
+
+private:
+    int m_refusedAfter;
+    int m_toRefuse = 0;
+    bool m_armed = true;
+    bool m_refused = false;
+};
+
+} // namespace
+
+// An Insert whose header write (the one that counts the new row) is cut
+// short or refused is reported and leaves the table without the patient,
+// even when the header's old bytes could not be put back: the same
+// questionnaire inserted again is stored once, under the ID it got.
+TEST_F(AnketyBase, AnInsertWhoseRowCountIsNotWrittenStoresNoPatientAndItsRetryStoresOne)
+{
+    const struct {
+        const char* what;
+        const char* table;
+        int refusedAfter;
+    } cases[] = {
+        {"refused", "refused", 0},
+        {"cut short", "cut", 1},
+        {"cut short, its old bytes not put back", "cutkept", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        createAndOpen(c.table);
+        TSNAnkety first, second;
+        fill(first, "Первая Анна");
+        fill(second, "Вторая Анна");
+        ASSERT_TRUE(m_base.Insert(&first));
+        testsupport::ScriptedMessageBoxes boxes;
+        {
+            HeaderWriteRefused refusal(c.refusedAfter);
+            refusedWrite(boxes, AnketyWriteError::Kind::Refused, [&] { return m_base.Insert(&second); });
+            EXPECT_TRUE(refusal.refused());
+        }
+        EXPECT_EQ(second.getID(), 2);
+        EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1}));
+        ASSERT_TRUE(m_base.Insert(&second));
+        EXPECT_EQ(second.getID(), 2);
+        EXPECT_EQ(listIds(m_base), (std::vector<int32_t>{1, 2}));
+        TSNAnkety loaded;
+        ISNAnkety* p = &loaded;
+        ASSERT_TRUE(m_base.Load(2, p));
+        EXPECT_EQ(loaded.getPersonalData()->getFIO(), "Вторая Анна");
+    }
 }
