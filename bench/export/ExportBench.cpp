@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -67,8 +66,7 @@ namespace {
 
 int questionnaires()
 {
-    const char* rows = std::getenv("SONARIS_BENCH_ROWS");
-    return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 10000;
+    return BenchSetting("SONARIS_BENCH_ROWS", 10000);
 }
 
 // The base folder: the template, a database of generated questionnaires
@@ -207,46 +205,9 @@ void BM_WriterAlone(benchmark::State& state)
 }
 BENCHMARK(BM_WriterAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The columns of a table file: name -> (offset in the row, width).
-struct Columns {
-    uint32_t headerLength = 0;
-    uint32_t recordLength = 0;
-    uint32_t rows = 0;
-    std::map<std::string, std::pair<uint32_t, uint32_t>> at;
-
-    explicit Columns(int fd)
-    {
-        unsigned char head[32];
-        if (::pread(fd, head, sizeof head, 0) != sizeof head)
-            throw std::runtime_error("short header");
-        std::memcpy(&rows, head + 4, 4);
-        headerLength = uint32_t(head[8] | head[9] << 8);
-        recordLength = uint32_t(head[10] | head[11] << 8);
-        std::vector<unsigned char> fields(headerLength - 32);
-        if (::pread(fd, fields.data(), fields.size(), 32) != static_cast<ssize_t>(fields.size()))
-            throw std::runtime_error("short header");
-        uint32_t offset = 1;
-        for (size_t d = 0; d + 32 <= fields.size() && fields[d] != 0x0D; d += 32) {
-            const std::string name(reinterpret_cast<const char*>(&fields[d]),
-                                   strnlen(reinterpret_cast<const char*>(&fields[d]), 11));
-            at[name] = {offset, fields[d + 16]};
-            offset += fields[d + 16];
-        }
-    }
-};
-
-std::string_view trimmed(std::string_view raw)
-{
-    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\0'))
-        raw.remove_prefix(1);
-    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
-        raw.remove_suffix(1);
-    return raw;
-}
-
 double numberOf(std::string_view raw)
 {
-    raw = trimmed(raw);
+    raw = TrimmedField(raw);
     double value = 0;
     std::from_chars(raw.data(), raw.data() + raw.size(), value);
     return value;
@@ -283,21 +244,18 @@ struct NutrientTable {
 
 // The floor's row of one questionnaire: the record worked out straight
 // from the bytes of its row.
-REPORT_EXPORT floorRecord(const char* row, const Columns& c, const NutrientTable& table)
+REPORT_EXPORT floorRecord(const char* row, const TableColumns& c, const NutrientTable& table)
 {
-    auto field = [&](const char* name) {
-        const auto& [offset, width] = c.at.at(name);
-        return std::string_view(row + offset, width);
-    };
+    auto field = [&](const char* name) { return c.of(row, name); };
     auto whole = [&](const char* name) { return static_cast<int32_t>(numberOf(field(name))); };
     REPORT_EXPORT r;
     r.NUMBER = whole("NUM");
-    r.FIO = plat::TextEncoding::windows1251().decode(trimmed(field("FIO")));
+    r.FIO = plat::TextEncoding::windows1251().decode(TrimmedField(field("FIO")));
     const std::string_view day = field("BIRTHDATE");
     r.BIRTHDATE = plat::encodeDate(std::atoi(std::string(day.substr(0, 4)).c_str()),
                                    std::atoi(std::string(day.substr(4, 2)).c_str()),
                                    std::atoi(std::string(day.substr(6, 2)).c_str()));
-    r.SEX = plat::TextEncoding::windows1251().decode(trimmed(field("SEX")));
+    r.SEX = plat::TextEncoding::windows1251().decode(TrimmedField(field("SEX")));
     r.HEIGHT = whole("HEIGHT");
     r.WEIGHT = static_cast<float>(numberOf(field("WEIGHT")));
     r.TALIA = whole("TALIA");
@@ -353,7 +311,7 @@ void floorExport(const std::string& folder, const NutrientTable& table)
     const int fd = ::open((folder + "anketa.dbf").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("the table does not open");
-    const Columns columns(fd);
+    const TableColumns columns(fd);
     std::vector<char> row(columns.recordLength);
     TSNExportChem writer;
     writer.setBaseName(folder + "anketa.dbf");
@@ -370,16 +328,9 @@ void floorExport(const std::string& folder, const NutrientTable& table)
     ::close(fd);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 int rounds()
 {
-    const char* text = std::getenv("SONARIS_BENCH_ROUNDS");
-    return text && std::atoi(text) > 0 ? std::atoi(text) : 3;
+    return BenchSetting("SONARIS_BENCH_ROUNDS", 3);
 }
 
 void BM_ExportWithBaseReport(benchmark::State& state)
@@ -404,15 +355,11 @@ void BM_ExportWithBaseReport(benchmark::State& state)
     for (auto _ : state) {
         for (int round = 0; round < rounds(); ++round) {
             ResetPeakMemory();
-            auto start = std::chrono::steady_clock::now();
-            form.ChemExportMenuClick();
-            project.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            project.push_back(SecondsOf([&] { form.ChemExportMenuClick(); }));
             peakProject = std::max(peakProject, PeakMemoryMb());
             s.removeShown();
             ResetPeakMemory();
-            start = std::chrono::steady_clock::now();
-            floorExport(s.base, table);
-            floor.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            floor.push_back(SecondsOf([&] { floorExport(s.base, table); }));
             peakFloor = std::max(peakFloor, PeakMemoryMb());
             s.removeShown();
         }
@@ -421,16 +368,16 @@ void BM_ExportWithBaseReport(benchmark::State& state)
     if (s.opened != 2 * rounds() * static_cast<int>(state.iterations()))
         state.SkipWithError("not every run showed its workbook");
     state.counters["questionnaires"] = questionnaires();
-    state.counters["median_s"] = median(project);
-    state.counters["floor_median_s"] = median(floor);
+    state.counters["median_s"] = Median(project);
+    state.counters["floor_median_s"] = Median(floor);
     state.counters["peak_MB"] = peakProject;
     state.counters["floor_peak_MB"] = peakFloor;
     std::printf("export from the menu with the base report, %d questionnaires, %d rounds in turns: "
                 "median %.2f s (%.3f ms a questionnaire, peak %.0f MB) against the floor's %.2f s "
                 "(peak %.0f MB), %.2fx the floor\n",
-                questionnaires(), static_cast<int>(project.size()), median(project),
-                median(project) * 1e3 / questionnaires(), peakProject, median(floor), peakFloor,
-                median(project) / median(floor));
+                questionnaires(), static_cast<int>(project.size()), Median(project),
+                Median(project) * 1e3 / questionnaires(), peakProject, Median(floor), peakFloor,
+                Median(project) / Median(floor));
 }
 BENCHMARK(BM_ExportWithBaseReport)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,14 +43,12 @@ namespace {
 
 int questionnaires()
 {
-    const char* rows = std::getenv("SONARIS_BENCH_ROWS");
-    return rows && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
+    return BenchSetting("SONARIS_BENCH_ROWS", 100000);
 }
 
 int rounds()
 {
-    const char* text = std::getenv("SONARIS_BENCH_ROUNDS");
-    return text && std::atoi(text) > 0 ? std::atoi(text) : 5;
+    return BenchSetting("SONARIS_BENCH_ROUNDS", 5);
 }
 
 // A database of generated questionnaires, made once for the run.
@@ -95,49 +92,9 @@ BENCHMARK(BM_ListRefresh100k)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // ---- the floor ----------------------------------------------------------------
 
-// The columns of the table file: name -> (offset in the row, width).
-struct Columns {
-    uint32_t headerLength = 0;
-    uint32_t recordLength = 0;
-    uint32_t rows = 0;
-    std::map<std::string, std::pair<uint32_t, uint32_t>> at;
-
-    explicit Columns(int fd)
-    {
-        unsigned char head[32];
-        if (::pread(fd, head, sizeof head, 0) != sizeof head)
-            throw std::runtime_error("short header");
-        std::memcpy(&rows, head + 4, 4);
-        headerLength = uint32_t(head[8] | head[9] << 8);
-        recordLength = uint32_t(head[10] | head[11] << 8);
-        std::vector<char> fields(headerLength - 32);
-        if (::pread(fd, fields.data(), fields.size(), 32) != static_cast<ssize_t>(fields.size()))
-            throw std::runtime_error("short header");
-        uint32_t offset = 1;
-        for (size_t d = 0; d + 32 <= fields.size() && fields[d] != 0x0D; d += 32) {
-            at[std::string(&fields[d], strnlen(&fields[d], 11))] = {offset, uint8_t(fields[d + 16])};
-            offset += uint8_t(fields[d + 16]);
-        }
-    }
-    std::string_view of(const char* row, const char* name) const
-    {
-        const auto& [offset, width] = at.at(name);
-        return std::string_view(row + offset, width);
-    }
-};
-
-std::string_view trimmed(std::string_view raw)
-{
-    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\0'))
-        raw.remove_prefix(1);
-    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
-        raw.remove_suffix(1);
-    return raw;
-}
-
 int32_t wholeOf(std::string_view raw)
 {
-    raw = trimmed(raw);
+    raw = TrimmedField(raw);
     double value = 0;
     std::from_chars(raw.data(), raw.data() + raw.size(), value);
     return static_cast<int32_t>(value);
@@ -146,7 +103,7 @@ int32_t wholeOf(std::string_view raw)
 // Days since 30.12.1899 of a "YYYYMMDD" field; 0 when it is empty.
 double dayOf(std::string_view raw)
 {
-    if (trimmed(raw).empty())
+    if (TrimmedField(raw).empty())
         return 0;
     auto digits = [&](size_t from, size_t n) {
         int v = 0;
@@ -177,7 +134,7 @@ struct Cp1251 {
     }
     void text(std::string_view raw, std::string& out) const
     {
-        raw = trimmed(raw);
+        raw = TrimmedField(raw);
         out.resize(raw.size() * 3);
         char* at = out.data();
         for (char c : raw) {
@@ -196,7 +153,7 @@ std::vector<TAnketyListModel::Row> floorRows(const std::string& file)
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("the table does not open");
-    const Columns c(fd);
+    const TableColumns c(fd);
     const auto id = c.at.at("ID"), num = c.at.at("NUM"), fio = c.at.at("FIO"), birth = c.at.at("BIRTHDATE"),
                sex = c.at.at("SEX"), dateOpr = c.at.at("DATE_OPR"), timeOpr = c.at.at("TIME_OPR");
     auto field = [](const char* rec, const std::pair<uint32_t, uint32_t>& f) {
@@ -233,12 +190,6 @@ std::vector<TAnketyListModel::Row> floorRows(const std::string& file)
     return rows;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_ListFillBesideFloor(benchmark::State& state)
 {
     Database& db = database();
@@ -253,12 +204,8 @@ void BM_ListFillBesideFloor(benchmark::State& state)
     std::vector<double> project, floor;
     for (auto _ : state) {
         for (int round = 0; round < rounds(); ++round) {
-            auto start = std::chrono::steady_clock::now();
-            list.RefreshList();
-            project.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            start = std::chrono::steady_clock::now();
-            floorModel.setRows(floorRows(db.folder + "anketa.dbf"));
-            floor.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            project.push_back(SecondsOf([&] { list.RefreshList(); }));
+            floor.push_back(SecondsOf([&] { floorModel.setRows(floorRows(db.folder + "anketa.dbf")); }));
         }
     }
     if (list.itemCount() != questionnaires() || floorModel.count() != questionnaires()) {
@@ -273,12 +220,12 @@ void BM_ListFillBesideFloor(benchmark::State& state)
                 return;
             }
     state.counters["rows"] = questionnaires();
-    state.counters["median_ms"] = median(project) * 1e3;
-    state.counters["floor_median_ms"] = median(floor) * 1e3;
+    state.counters["median_ms"] = Median(project) * 1e3;
+    state.counters["floor_median_ms"] = Median(floor) * 1e3;
     std::printf("list fill as the window makes it, %d rows, %d rounds in turns: median %.1f ms against the "
                 "floor's %.1f ms, %.2fx the floor\n",
-                questionnaires(), static_cast<int>(project.size()), median(project) * 1e3, median(floor) * 1e3,
-                median(project) / median(floor));
+                questionnaires(), static_cast<int>(project.size()), Median(project) * 1e3, Median(floor) * 1e3,
+                Median(project) / Median(floor));
 }
 BENCHMARK(BM_ListFillBesideFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,7 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 
@@ -126,4 +131,47 @@ double PeakMemoryMb()
 double ResidentMemoryMb()
 {
     return statusMb("VmRSS:");
+}
+
+int BenchSetting(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    const int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : fallback;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+TableColumns::TableColumns(int fd)
+{
+    unsigned char head[32];
+    if (::pread(fd, head, sizeof head, 0) != sizeof head)
+        throw std::runtime_error("short header");
+    std::memcpy(&rows, head + 4, 4);
+    headerLength = uint32_t(head[8] | head[9] << 8);
+    recordLength = uint32_t(head[10] | head[11] << 8);
+    if (headerLength < 32)
+        throw std::runtime_error("short header");
+    std::vector<char> fields(headerLength - 32);
+    if (::pread(fd, fields.data(), fields.size(), 32) != static_cast<ssize_t>(fields.size()))
+        throw std::runtime_error("short header");
+    uint32_t offset = 1;
+    for (size_t d = 0; d + 32 <= fields.size() && fields[d] != 0x0D; d += 32) {
+        const uint8_t width = uint8_t(fields[d + 16]);
+        at[std::string(&fields[d], strnlen(&fields[d], 11))] = {offset, width};
+        offset += width;
+    }
+}
+
+std::string_view TrimmedField(std::string_view raw)
+{
+    while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\0'))
+        raw.remove_prefix(1);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
+        raw.remove_suffix(1);
+    return raw;
 }

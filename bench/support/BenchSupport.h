@@ -1,8 +1,15 @@
 #pragma once
 // What several benchmarks share: a questionnaire table filled with
 // generated rows, a benchmark main with a QApplication that prints how the
-// project compares with its floor, and the peak of the resident memory.
+// project compares with its floor, the peak of the resident memory, the
+// settings from the environment, timing and medians of rounds run in
+// turns, and the columns of a table file as the floors read them.
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // Creates the questionnaire table `table` in `folder` (ending in "/") and
@@ -33,3 +40,40 @@ void ResetPeakMemory();
 // resident now, in MiB.
 double PeakMemoryMb();
 double ResidentMemoryMb();
+
+// The positive whole number in the environment variable `name`
+// (SONARIS_BENCH_ROWS, SONARIS_BENCH_ROUNDS), else `fallback`.
+int BenchSetting(const char* name, int fallback);
+
+// The seconds one run of `work` takes by the steady clock.
+template <class Work>
+double SecondsOf(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The middle value (of an even count, the upper of the two middle ones).
+double Median(std::vector<double> values);
+
+// The layout of a dBase table file read from its header: the row count,
+// where the rows start, their length, and each column's offset in a row
+// and width by name. Throws std::runtime_error on a short header.
+struct TableColumns {
+    uint32_t headerLength = 0;
+    uint32_t recordLength = 0;
+    uint32_t rows = 0;
+    std::map<std::string, std::pair<uint32_t, uint32_t>> at;
+
+    explicit TableColumns(int fd);
+    // The bytes of a column in the row starting at `row`.
+    std::string_view of(const char* row, const char* name) const
+    {
+        const auto& [offset, width] = at.at(name);
+        return std::string_view(row + offset, width);
+    }
+};
+
+// A field's bytes without the blanks and NULs around them.
+std::string_view TrimmedField(std::string_view raw);
