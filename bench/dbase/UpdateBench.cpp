@@ -5,14 +5,16 @@
 // all of them alike. Prints the median of each, in real time and in the
 // processor time of the thread, and the ratios.
 //   Update               a random questionnaire given new values
-//   floor, same writes   the old row read, a journal of it and of the
-//                        header state written and removed, the row and
-//                        the header state rewritten
+//   floor, same writes   the old row read, a journal of the row and the
+//                        header state (their old and new bytes) written
+//                        and removed, the row and the header state
+//                        rewritten
 //   floor, same calls    the system calls the engine makes for an Update,
-//                        in its order: the path's stat, the exclusive
-//                        lock, the look for a dead writer's journal, the
-//                        file's fstat and header, then the writes above,
-//                        an fstat and the unlock
+//                        in its order: the path's stat and lstat, the
+//                        exclusive lock, the path's lstat again, the look
+//                        for a dead writer's journal, the file's fstat and
+//                        header, then the writes above, an fstat and the
+//                        unlock
 // SONARIS_BENCH_ROUNDS sets the number of rounds (3,000 by default).
 #include <algorithm>
 #include <chrono>
@@ -24,7 +26,6 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -117,17 +118,20 @@ struct FloorTable {
     off_t rowAt(uint32_t row) const { return off_t(headerLength + uint64_t(row) * recordLength); }
 
     // The journal the engine writes for one row: its head, the header
-    // state and the row, each with its offset and size, and a checksum.
-    void makeJournal(const unsigned char* state, off_t at)
+    // state and the row, each with its offset and size and its old and
+    // new bytes, and a checksum.
+    void makeJournal(const unsigned char* state, const unsigned char* newState, off_t at)
     {
         journalBytes.assign(28, '\0');
         auto put64 = [&](uint64_t v) { journalBytes.append(reinterpret_cast<const char*>(&v), 8); };
         put64(1);
         put64(19);
         journalBytes.append(reinterpret_cast<const char*>(state), 19);
+        journalBytes.append(reinterpret_cast<const char*>(newState), 19);
         put64(uint64_t(at));
         put64(recordLength);
         journalBytes += oldRow;
+        journalBytes += newRow;
         put64(0);
     }
 
@@ -147,11 +151,13 @@ struct FloorTable {
         unsigned char state[19];
         ::pread(fd, state, sizeof state, 1);
         ::pread(fd, oldRow.data(), recordLength, at);
-        makeJournal(state, at);
+        unsigned char newState[19];
+        std::memcpy(newState, state, sizeof state);
+        ++newState[15];
+        makeJournal(state, newState, at);
         writeJournal();
         ::pwrite(fd, newRow.data(), recordLength, at);
-        ++state[15];
-        ::pwrite(fd, state, sizeof state, 1);
+        ::pwrite(fd, newState, sizeof newState, 1);
         ::unlink(journal.c_str());
     }
 
@@ -159,22 +165,30 @@ struct FloorTable {
     {
         struct stat st {};
         ::stat(path.c_str(), &st);
-        ::flock(fd, LOCK_EX | LOCK_NB);
+        ::lstat(path.c_str(), &st);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
+        ::lstat(path.c_str(), &st);
+        ::fstat(fd, &st);
         ::lstat(journal.c_str(), &st);
         ::fstat(fd, &st);
         ::pread(fd, header.data(), headerLength, 0);
         const off_t at = rowAt(row);
         ::pread(fd, oldRow.data(), recordLength, at);
-        unsigned char state[19];
+        unsigned char state[19], newState[19];
         std::memcpy(state, header.data() + 1, sizeof state);
-        makeJournal(state, at);
+        std::memcpy(newState, state, sizeof state);
+        ++newState[15];
+        makeJournal(state, newState, at);
         writeJournal();
         ::pwrite(fd, newRow.data(), recordLength, at);
-        ++state[15];
-        ::pwrite(fd, state, sizeof state, 1);
+        ::pwrite(fd, newState, sizeof newState, 1);
         ::unlink(journal.c_str());
         ::fstat(fd, &st);
-        ::flock(fd, LOCK_UN);
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
     }
 };
 
