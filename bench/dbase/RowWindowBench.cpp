@@ -13,7 +13,6 @@
 //   pread                 pread of each window into one buffer used again
 // SONARIS_BENCH_ROUNDS sets the number of rounds (9 by default).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,12 +36,6 @@ namespace {
 
 constexpr size_t kWindowBytes = 4 << 20;
 
-int fromEnvironment(const char* name, int fallback)
-{
-    const char* text = std::getenv(name);
-    return text ? std::max(1, std::atoi(text)) : fallback;
-}
-
 // The table file and the bytes of its rows the list reads: from its first
 // column (ID) to the end of TIME_OPR.
 struct TableFile {
@@ -55,21 +48,16 @@ struct TableFile {
 
     explicit TableFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
-        std::vector<unsigned char> head(65536);
-        const ssize_t n = fd < 0 ? -1 : ::pread(fd, head.data(), head.size(), 0);
-        if (n < 32) {
+        if (fd < 0) {
             std::perror(path.c_str());
             std::exit(1);
         }
-        rows = head[4] | head[5] << 8 | head[6] << 16 | uint64_t(head[7]) << 24;
-        headerLength = head[8] | head[9] << 8;
-        recordLength = head[10] | head[11] << 8;
-        uint32_t offset = 1;
-        for (size_t d = 32; d + 32 <= size_t(n) && head[d] != 0x0D; d += 32) {
-            offset += head[d + 16];
-            if (std::strncmp(reinterpret_cast<const char*>(&head[d]), "TIME_OPR", 11) == 0)
-                to = offset;
-        }
+        const TableColumns columns(fd);
+        rows = columns.rows;
+        headerLength = columns.headerLength;
+        recordLength = columns.recordLength;
+        const auto& [offset, width] = columns.at.at("TIME_OPR");
+        to = offset + width;
     }
     ~TableFile() { ::close(fd); }
 };
@@ -124,12 +112,6 @@ void preadWindows(const TableFile& t, std::vector<char>& spans, std::vector<char
     });
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,8 +119,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     plat::useRussianFormatSettings();
-    const int rows = fromEnvironment("SONARIS_BENCH_ROWS", 100000);
-    const int rounds = fromEnvironment("SONARIS_BENCH_ROUNDS", 9);
+    const int rows = BenchSetting("SONARIS_BENCH_ROWS", 100000);
+    const int rounds = BenchSetting("SONARIS_BENCH_ROUNDS", 9);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "sonaris-bench-XXXXXX").string();
     const std::string folder = ::mkdtemp(pattern.data());
@@ -168,20 +150,18 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round)
         for (int k = 0; k < 4; ++k) {
             const int which = (round + k) % 4;
-            auto start = std::chrono::steady_clock::now();
-            work[which]();
-            ms[which].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ms[which].push_back(SecondsOf(work[which]) * 1000);
             checksum += spans.empty() ? 0 : spans[spans.size() / 2];
         }
 
     std::printf("%d questionnaires of %llu bytes, %d rounds (%ld)\n", rows,
                 static_cast<unsigned long long>(table.recordLength), rounds, checksum % 10);
     for (int i = 0; i < 4; ++i)
-        std::printf("%-18s median %8.1f ms, %.2fx the mapped windows\n", names[i], median(ms[i]),
-                    median(ms[i]) / median(ms[1]));
-    const double withPread = median(ms[0]) - median(ms[1]) + median(ms[3]);
+        std::printf("%-18s median %8.1f ms, %.2fx the mapped windows\n", names[i], Median(ms[i]),
+                    Median(ms[i]) / Median(ms[1]));
+    const double withPread = Median(ms[0]) - Median(ms[1]) + Median(ms[3]);
     std::printf("list pass with pread windows: about %.1f ms, %.2fx the list pass\n", withPread,
-                withPread / median(ms[0]));
+                withPread / Median(ms[0]));
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -40,12 +40,6 @@
 
 namespace {
 
-int fromEnvironment(const char* name, int fallback)
-{
-    const char* text = std::getenv(name);
-    return text ? std::max(1, std::atoi(text)) : fallback;
-}
-
 // New values for a questionnaire, different for every n.
 void fill(TSNAnkety& a, int n)
 {
@@ -74,8 +68,6 @@ void fill(TSNAnkety& a, int n)
     }
 }
 
-uint32_t get32(const unsigned char* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
-
 // A copy of the table for the floors, with what they need of its header.
 struct FloorTable {
     std::string path;
@@ -93,14 +85,14 @@ struct FloorTable {
     {
         std::filesystem::copy_file(table, path, std::filesystem::copy_options::overwrite_existing);
         fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        unsigned char head[32];
-        if (fd < 0 || ::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) {
+        if (fd < 0) {
             std::perror(path.c_str());
             std::exit(1);
         }
-        rows = get32(head + 4);
-        headerLength = uint32_t(head[8] | head[9] << 8);
-        recordLength = uint32_t(head[10] | head[11] << 8);
+        const TableColumns columns(fd);
+        rows = columns.rows;
+        headerLength = columns.headerLength;
+        recordLength = columns.recordLength;
         header.resize(headerLength);
         oldRow.resize(recordLength);
         newRow.resize(recordLength);
@@ -202,12 +194,6 @@ double threadCpuUs()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double percentile(std::vector<double> v, int p)
 {
     std::sort(v.begin(), v.end());
@@ -221,8 +207,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     plat::useRussianFormatSettings();
-    const int rows = fromEnvironment("SONARIS_BENCH_ROWS", 100000);
-    const int rounds = fromEnvironment("SONARIS_BENCH_ROUNDS", 3000);
+    const int rows = BenchSetting("SONARIS_BENCH_ROWS", 100000);
+    const int rounds = BenchSetting("SONARIS_BENCH_ROUNDS", 3000);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "sonaris-bench-XXXXXX").string();
     const std::string folder = ::mkdtemp(pattern.data());
@@ -271,10 +257,10 @@ int main(int argc, char** argv)
     std::printf("%d questionnaires, %d rounds\n", rows, rounds);
     for (int i = 0; i < 3; ++i)
         std::printf("%-20s median %7.1f us (90th percentile %7.1f), processor time median %7.1f us\n", names[i],
-                    median(us[i]), percentile(us[i], 90), median(cpuUs[i]));
+                    Median(us[i]), percentile(us[i], 90), Median(cpuUs[i]));
     for (int i = 1; i < 3; ++i)
-        std::printf("Update / %s: %.2fx, in processor time %.2fx\n", names[i], median(us[0]) / median(us[i]),
-                    median(cpuUs[0]) / median(cpuUs[i]));
+        std::printf("Update / %s: %.2fx, in processor time %.2fx\n", names[i], Median(us[0]) / Median(us[i]),
+                    Median(cpuUs[0]) / Median(cpuUs[i]));
     std::filesystem::remove_all(folder);
     return 0;
 }
