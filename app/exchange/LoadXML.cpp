@@ -278,16 +278,17 @@ void TFormLoadXML::ButtonProcessClick()
     const std::string base = folderText + g_XMLImportTable;
 
     // The previous database of the folder goes (found as the table access
-    // finds table files, without regard to case); a failure shows at the
-    // creation of the new table.
+    // finds table files, without regard to case), each file under its
+    // table's lock, so that no other operator's statement is under way on
+    // it; one that cannot be removed stops the import with its reason.
     const size_t slash = base.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
     const std::string tableFile = base.substr(folder.size()) + ".dbf";
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string found = plat::findTableFile(folder.empty() ? std::string("./") : folder, tableFile);
-        std::error_code ec;
-        if (found.empty() || !std::filesystem::remove(std::filesystem::u8path(found), ec))
+        if (found.empty())
             break;
+        plat::dbRemoveTableFile(found);
     }
 
     // An empty input folder is the current folder, where the files were

@@ -677,7 +677,10 @@ void TMainForm::MenuNewClick()
         if (existing.empty())
             break;
         if (plat::messageBox(this, MsgFileExists, g_AppTitle, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
-            std::filesystem::remove(std::filesystem::u8path(existing));
+            // Under the table's lock: no other operator's statement is
+            // under way on it. A table that cannot go keeps the window on
+            // the database it has.
+            plat::dbRemoveTableFile(existing);
             break;
         }
     }

@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "platform/core/Convert.h"
+#include "platform/core/SharedFile.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/OperatorStore.h"
 #include "platform/dbase/DbfFile.h"
@@ -628,21 +629,22 @@ int createTable(const std::string& folder, const sql::Statement& st)
     std::string path = joinPath(folder, file);
     std::string temp = joinPath(folder, "." + file + ".new-" + std::to_string(::getpid()) + "-"
                                             + std::to_string(serial.fetch_add(1)));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A new file, never through a link, shared with the folder's group
+    // where the folder is set up for one.
+    auto refuse = [&](int err) {
+        throw DbFileError("Таблицу «" + st.table + "» не удалось создать в папке «" + folder + "»: "
+                              + systemErrorText(err) + ".",
+                          "Cannot create table '" + st.table + "' in the folder '" + folder + "': "
+                              + std::strerror(err) + ".");
+    };
+    int fd = createNewFile(temp, O_WRONLY, 0666);
     if (fd < 0)
-        throw DbFileError("Cannot create table '" + st.table + "' in the folder '" + folder
-                          + "': " + std::strerror(errno) + ".");
-    size_t done = 0;
+        refuse(errno);
     int err = 0;
-    while (done < image.size()) {
-        ssize_t n = ::write(fd, image.data() + done, image.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = errno ? errno : EIO;
-            break;
-        }
-        done += size_t(n);
+    try {
+        dbf::writeAll(fd, image.data(), image.size(), 0);
+    } catch (const dbf::WriteFailure& failure) {
+        err = failure.error;
     }
     ::close(fd);
     dbf::crashPoint("table-written");
@@ -655,8 +657,7 @@ int createTable(const std::string& folder, const sql::Statement& st)
     if (err == EEXIST)
         throw DbError("Table '" + st.table + "' already exists in the folder '" + folder + "'.");
     if (err != 0)
-        throw DbFileError("Cannot create table '" + st.table + "' in the folder '" + folder
-                          + "': " + std::strerror(err) + ".");
+        refuse(err);
     return 0;
 }
 
@@ -666,6 +667,9 @@ int createTable(const std::string& folder, const sql::Statement& st)
 // way on it, and none that waited for it writes into the removed file.
 void removeTable(const std::string& path, const std::string& table, const struct stat* found)
 {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+        dbf::refuseLink(table, path);
     for (int attempt = 0;; ++attempt) {
         std::optional<TableFile> file;
         bool exclusive = true;
@@ -1144,8 +1148,6 @@ void dbRemoveTableFile(const std::string& path)
         throw DbFileError("Таблицу " + dbf::tableForOperator(table, path) + " не удалось удалить: " + systemErrorText(err) + ".",
                           "Cannot remove table '" + table + "' (" + path + "): " + std::strerror(err) + ".");
     }
-    if (S_ISLNK(named.st_mode))
-        dbf::refuseLink(table, path);
     removeTable(path, table, nullptr);
 }
 

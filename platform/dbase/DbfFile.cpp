@@ -26,6 +26,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/Convert.h"
+#include "platform/core/SharedFile.h"
 #include "platform/core/Utf8Codec.h"
 #include "platform/dbase/Database.h"
 
@@ -1428,8 +1429,10 @@ void Journal::commitToDisk()
                           "Cannot write the journal " + shown(path) + " of table '" + shown(m_file.table())
                               + "': " + sysError(err) + ".");
     };
-    // A new file only: never through a link planted under the journal's name.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A new file only: never through a link planted under the journal's
+    // name; in a folder set up for a group, the group's as well, so that
+    // another operator's program can put it back and remove it.
+    int fd = createNewFile(path, O_WRONLY, 0644);
     if (fd < 0)
         refuse(errno);
     int err = 0;

@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "TableHolder.h"
+#include "platform/dbase/DbfFile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 
@@ -200,6 +202,44 @@ TEST_F(EditingCommands, CreatingOverAnExistingFileAsksToReplaceIt)
     EXPECT_EQ(boxTexts(), std::vector<std::string>{AskReplace});
     EXPECT_EQ(rowsIn("SURVEY"), 0);
     EXPECT_EQ(list()->itemCount(), 0);
+}
+
+// "Создать базу" over a database another operator's program holds: the
+// old table is not taken from under it; the window stays as it was.
+TEST_F(EditingCommands, ANewDatabaseDoesNotReplaceOneAnotherProgramHolds)
+{
+    createDatabase("SURVEY.DBF");
+    enterAndSave({});
+    boxes.clear();
+    dialogs.clear();
+    form->MenuCloseClick();
+    {
+        const std::string file = plat::findTableFile(path("") + "/", "SURVEY.DBF");
+        ASSERT_FALSE(file.empty());
+        testsupport::TableHolder other(file);
+        plat::dbf::setLockTimeoutMs(100);
+        dialogAnswers = {path("SURVEY.DBF")};
+        boxes.answer(plat::IDYES);
+        std::string said;
+        try {
+            form->MenuNewClick();
+        } catch (const plat::Error& e) {
+            said = e.operatorText();
+        }
+        plat::dbf::setLockTimeoutMs(10000);
+        EXPECT_NE(said.find(file), std::string::npos) << said;
+        EXPECT_NE(said.find("занята другой программой"), std::string::npos) << said;
+        EXPECT_TRUE(other.release());
+    }
+    EXPECT_EQ(rowsIn("SURVEY"), 1);
+    EXPECT_TRUE(form->m_strFileName.empty());
+    // Free again: replaced by an empty table.
+    boxes.clear();
+    dialogAnswers = {path("SURVEY.DBF")};
+    boxes.answer(plat::IDYES);
+    form->MenuNewClick();
+    EXPECT_EQ(rowsIn("SURVEY"), 0);
+    EXPECT_EQ(form->m_strFileName, path("SURVEY.DBF"));
 }
 
 TEST_F(EditingCommands, CancellingTheCreateDialogChangesNothing)

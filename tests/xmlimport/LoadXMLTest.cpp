@@ -13,10 +13,12 @@
 #include "ScriptedMessageBoxes.h"
 #include "Snankety.h"
 #include "Snanketybase.h"
+#include "TableHolder.h"
 #include "TableLockProbe.h"
 #include "XmlImportSupport.h"
 #include "platform/core/DateTime.h"
 #include "platform/dbase/Database.h"
+#include "platform/dbase/DbfFile.h"
 #include "platform/ui/MessageBox.h"
 
 using namespace xmlimport_test;
@@ -432,6 +434,37 @@ TEST_F(LoadXMLDialog, ImportReplacesTheFoldersDatabase)
     rows = rowsOf(in());
     EXPECT_EQ(surnames(rows), listedSurnames(d));
     EXPECT_EQ(rows.size(), 2u);
+}
+
+// The previous database goes under its table's lock: while another
+// operator's program holds it, the import stops with the reason and the
+// database stays whole; once it is free, the import replaces it.
+TEST_F(LoadXMLDialog, ThePreviousDatabaseIsReplacedOnlyWhenNoOtherProgramHoldsIt)
+{
+    visit("Первый.xml", patient("Первый", "1"));
+    TFormLoadXML d(nullptr, &m_base);
+    d.ButtonProcessClick();
+    ASSERT_EQ(rowsOf(in()).size(), 1u);
+    visit("Второй.xml", patient("Второй", "2"));
+    d.ButtonOpenClick();
+    const std::string table = in() + "anketa.dbf";
+    {
+        testsupport::TableHolder other(table);
+        plat::dbf::setLockTimeoutMs(100);
+        std::string said;
+        try {
+            d.ButtonProcessClick();
+        } catch (const plat::Error& e) {
+            said = e.operatorText();
+        }
+        plat::dbf::setLockTimeoutMs(10000);
+        EXPECT_NE(said.find(table), std::string::npos) << said;
+        EXPECT_NE(said.find("занята другой программой"), std::string::npos) << said;
+        EXPECT_TRUE(other.release());
+    }
+    EXPECT_EQ(surnames(rowsOf(in())), (std::vector<std::string>{"Первый"}));
+    d.ButtonProcessClick();
+    EXPECT_EQ(sorted(surnames(rowsOf(in()))), (std::vector<std::string>{"Второй", "Первый"}));
 }
 
 TEST_F(LoadXMLDialog, EmptyFolderGivesAnEmptyDatabase)
