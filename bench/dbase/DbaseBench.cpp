@@ -46,12 +46,6 @@
 
 namespace {
 
-int rowCount()
-{
-    const char* text = std::getenv("SONARIS_BENCH_ROWS");
-    return text ? std::max(1, std::atoi(text)) : 100000;
-}
-
 void fill(TSNAnkety& a, int n)
 {
     ISNPersonalData* p = a.getPersonalData();
@@ -88,32 +82,9 @@ long residentKb()
 }
 
 // One database for the whole run, filled straight through the table access.
-struct Database {
-    std::string folder;
-    std::string file;
-    int rows;
-    TSNAnketyBase base;
-
-    Database() : rows(rowCount())
-    {
-        plat::useRussianFormatSettings();
-        std::string pattern = (std::filesystem::temp_directory_path() / "sonaris-bench-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data());
-        file = folder + "/anketa.dbf";
-        auto start = std::chrono::steady_clock::now();
-        FillQuestionnaireTable(folder + "/", "anketa", rows);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "%d questionnaires written in %.1f s (%.0f MB)\n", rows, seconds,
-                     double(std::filesystem::file_size(file)) / 1e6);
-        base.setFolder(folder + "/");
-        base.Open(file);
-    }
-    ~Database() { std::filesystem::remove_all(folder); }
-};
-
-Database& database()
+BenchDatabase& database()
 {
-    static Database db;
+    static BenchDatabase db(BenchSetting("SONARIS_BENCH_ROWS", 100000));
     return db;
 }
 
@@ -124,10 +95,7 @@ void timeEach(benchmark::State& state, Call call)
 {
     std::vector<double> ms;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        call();
-        auto end = std::chrono::steady_clock::now();
-        double elapsed = std::chrono::duration<double>(end - start).count();
+        const double elapsed = SecondsOf(call);
         state.SetIterationTime(elapsed);
         ms.push_back(elapsed * 1000);
     }
@@ -143,7 +111,7 @@ void timeEach(benchmark::State& state, Call call)
 // One list of the whole table as the main window fills it: every row
 // through First/Next. The counters say how many rows it listed and how far
 // the resident memory grew above `start` while it ran.
-void listWholeTable(Database& db, ISNAnkety* p, long start, int& count, long& growth)
+void listWholeTable(BenchDatabase& db, ISNAnkety* p, long start, int& count, long& growth)
 {
     count = 0;
     db.base.SelectAll();
@@ -155,7 +123,7 @@ void listWholeTable(Database& db, ISNAnkety* p, long start, int& count, long& gr
 
 void BM_ListFill(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     TSNAnkety a;
     ISNAnkety* p = &a;
     long growth = 0;
@@ -171,7 +139,7 @@ BENCHMARK(BM_ListFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 // the pass also builds the ID lookup index, whose memory is in the growth.
 void BM_ListFillAfterOpen(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     TSNAnkety a;
     ISNAnkety* p = &a;
     long growth = 0;
@@ -190,7 +158,7 @@ BENCHMARK(BM_ListFillAfterOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 void BM_ListFillOgr2ogrCsv(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     std::string command = "ogr2ogr -f CSV /vsistdout/ '" + db.file
         + "' -select ID,NUM,FIO,BIRTHDATE,SEX,DATE_OPR,TIME_OPR > /dev/null 2>&1";
     for (auto _ : state)
@@ -204,7 +172,7 @@ BENCHMARK(BM_ListFillOgr2ogrCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // table new to the process is FirstLoadAfterList's).
 void BM_Load(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     std::mt19937 random(1);
     TSNAnkety a;
     ISNAnkety* p = &a;
@@ -221,7 +189,7 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2
 // then the first Load.
 void BM_FirstLoadAfterList(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     TSNAnkety a;
     ISNAnkety* p = &a;
     std::mt19937 random(3);
@@ -240,7 +208,7 @@ BENCHMARK(BM_FirstLoadAfterList)->Unit(benchmark::kMillisecond)->UseManualTime()
 
 void BM_Update(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     std::mt19937 random(2);
     TSNAnkety a;
     timeEach(state, [&] {
@@ -255,7 +223,7 @@ BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations
 
 void BM_Insert(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     TSNAnkety a;
     fill(a, 3);
     timeEach(state, [&] {
@@ -267,7 +235,7 @@ BENCHMARK(BM_Insert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations
 
 void BM_Delete(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     int id = db.rows;
     timeEach(state, [&] { db.base.Delete(id--); });
 }
@@ -368,7 +336,7 @@ struct ListRow {
 
 void BM_FloorListFill(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     const Cp1251& cp = cp1251();
     size_t count = 0;
     for (auto _ : state) {
@@ -406,7 +374,7 @@ BENCHMARK(BM_FloorListFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 void BM_FloorLoad(benchmark::State& state)
 {
-    Database& db = database();
+    BenchDatabase& db = database();
     const Cp1251& cp = cp1251();
     int fd = ::open(db.file.c_str(), O_RDONLY);
     unsigned char head[8192];

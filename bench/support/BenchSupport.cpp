@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 #include <fstream>
@@ -131,6 +132,26 @@ double PeakMemoryMb()
 double ResidentMemoryMb()
 {
     return statusMb("VmRSS:");
+}
+
+BenchDatabase::BenchDatabase(int count) : rows(count)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "sonaris-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    folder = pattern;
+    file = folder + "/anketa.dbf";
+    const double seconds = SecondsOf([&] { FillQuestionnaireTable(folder + "/", "anketa", rows); });
+    std::fprintf(stderr, "%d questionnaires written in %.1f s (%.0f MB)\n", rows, seconds,
+                 double(std::filesystem::file_size(file)) / 1e6);
+    base.setFolder(folder + "/");
+    base.Open(file);
+}
+
+BenchDatabase::~BenchDatabase()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 int BenchSetting(const char* name, int fallback)

@@ -12,11 +12,29 @@
 #include <utility>
 #include <vector>
 
+#include "Snanketybase.h"
+
 // Creates the questionnaire table `table` in `folder` (ending in "/") and
 // appends `count` generated questionnaires with IDs 1 to count. Rows go
 // straight through the table access: the store's Insert looks for the
 // highest ID first, which is not what the benchmarks measure.
 void FillQuestionnaireTable(const std::string& folder, const std::string& table, int count);
+
+// A questionnaire table "anketa.dbf" of `rows` generated questionnaires in
+// a temporary folder of its own (`folder`, no trailing "/"), open in a
+// store; the time the table took to fill is printed to stderr. The folder
+// is removed when the object goes.
+struct BenchDatabase {
+    explicit BenchDatabase(int rows);
+    ~BenchDatabase();
+    BenchDatabase(const BenchDatabase&) = delete;
+    BenchDatabase& operator=(const BenchDatabase&) = delete;
+
+    int rows;
+    std::string folder;
+    std::string file;
+    TSNAnketyBase base;
+};
 
 // A comparison printed after the benchmarks ran: the mean time of the
 // project's benchmark over that of the floor's, both named as Google
