@@ -122,13 +122,9 @@ int main(int argc, char** argv)
     const int rows = BenchSetting("SONARIS_BENCH_ROWS", 100000);
     const int rounds = BenchSetting("SONARIS_BENCH_ROUNDS", 9);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "sonaris-bench-XXXXXX").string();
-    const std::string folder = ::mkdtemp(pattern.data());
-    const std::string file = folder + "/anketa.dbf";
-    FillQuestionnaireTable(folder + "/", "anketa", rows);
-    TSNAnketyBase base;
-    base.setFolder(folder + "/");
-    base.Open(file);
+    BenchDatabase db(rows);
+    const std::string& file = db.file;
+    TSNAnketyBase& base = db.base;
     const TableFile table(file);
     TSNAnkety a;
     ISNAnkety* p = &a;
@@ -162,6 +158,5 @@ int main(int argc, char** argv)
     const double withPread = Median(ms[0]) - Median(ms[1]) + Median(ms[3]);
     std::printf("list pass with pread windows: about %.1f ms, %.2fx the list pass\n", withPread,
                 withPread / Median(ms[0]));
-    std::filesystem::remove_all(folder);
     return 0;
 }
