@@ -137,6 +137,17 @@ struct FloorTable {
         ::close(j);
     }
 
+    // The row written as the engine writes it: the journal first, then the
+    // new row and header state, then the journal removed.
+    void journalledWrite(const unsigned char* state, const unsigned char (&newState)[19], off_t at)
+    {
+        makeJournal(state, newState, at);
+        writeJournal();
+        ::pwrite(fd, newRow.data(), recordLength, at);
+        ::pwrite(fd, newState, sizeof newState, 1);
+        ::unlink(journal.c_str());
+    }
+
     void sameWrites(uint32_t row)
     {
         const off_t at = rowAt(row);
@@ -146,11 +157,7 @@ struct FloorTable {
         unsigned char newState[19];
         std::memcpy(newState, state, sizeof state);
         ++newState[15];
-        makeJournal(state, newState, at);
-        writeJournal();
-        ::pwrite(fd, newRow.data(), recordLength, at);
-        ::pwrite(fd, newState, sizeof newState, 1);
-        ::unlink(journal.c_str());
+        journalledWrite(state, newState, at);
     }
 
     void sameCalls(uint32_t row)
@@ -173,11 +180,7 @@ struct FloorTable {
         std::memcpy(state, header.data() + 1, sizeof state);
         std::memcpy(newState, state, sizeof state);
         ++newState[15];
-        makeJournal(state, newState, at);
-        writeJournal();
-        ::pwrite(fd, newRow.data(), recordLength, at);
-        ::pwrite(fd, newState, sizeof newState, 1);
-        ::unlink(journal.c_str());
+        journalledWrite(state, newState, at);
         ::fstat(fd, &st);
         lock.l_type = F_UNLCK;
         ::fcntl(fd, F_OFD_SETLK, &lock);
@@ -210,13 +213,10 @@ int main(int argc, char** argv)
     const int rows = BenchSetting("SONARIS_BENCH_ROWS", 100000);
     const int rounds = BenchSetting("SONARIS_BENCH_ROUNDS", 3000);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "sonaris-bench-XXXXXX").string();
-    const std::string folder = ::mkdtemp(pattern.data());
-    const std::string file = folder + "/anketa.dbf";
-    FillQuestionnaireTable(folder + "/", "anketa", rows);
-    TSNAnketyBase base;
-    base.setFolder(folder + "/");
-    base.Open(file);
+    BenchDatabase db(rows);
+    const std::string& folder = db.folder;
+    const std::string& file = db.file;
+    TSNAnketyBase& base = db.base;
     FloorTable floor(file, folder + "/floor.dbf");
 
     TSNAnkety a;
@@ -247,9 +247,7 @@ int main(int argc, char** argv)
         for (int k = 0; k < 3; ++k) {
             const int which = (round + k) % 3;
             const double cpuStart = threadCpuUs();
-            auto start = std::chrono::steady_clock::now();
-            work[which]();
-            us[which].push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            us[which].push_back(SecondsOf(work[which]) * 1e6);
             cpuUs[which].push_back(threadCpuUs() - cpuStart);
         }
     }
@@ -261,6 +259,5 @@ int main(int argc, char** argv)
     for (int i = 1; i < 3; ++i)
         std::printf("Update / %s: %.2fx, in processor time %.2fx\n", names[i], Median(us[0]) / Median(us[i]),
                     Median(cpuUs[0]) / Median(cpuUs[i]));
-    std::filesystem::remove_all(folder);
     return 0;
 }
