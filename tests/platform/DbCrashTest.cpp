@@ -173,6 +173,31 @@ bool killedInChild(const std::function<void()>& action)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Runs the action in a child process that dies at the named crash point;
+// true when the child was killed.
+bool killedAt(const char* point, const std::function<void()>& action)
+{
+    return killedInChild([&] {
+        g_crashAt = point;
+        plat::dbf::setCrashPointHandler(dieAt);
+        action();
+    });
+}
+
+// The test table created with rows 1 to count, each of version 0; returns
+// what it holds.
+State createWithRows(dbtest::Db& db, int count)
+{
+    db.exec(kCreate);
+    State state;
+    for (int id = 1; id <= count; ++id) {
+        const Op op{Op::Insert, {id, 0}};
+        perform(db, op);
+        applyOp(state, op);
+    }
+    return state;
+}
+
 // Where a child running steps was killed: how many steps it had done and
 // whether it was inside the next one (it had said the step started).
 struct Kill {
@@ -241,17 +266,9 @@ TEST(DbCrash, EveryInterruptedStatementLeavesTheTableAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
         dbtest::Db db;
-        db.exec(kCreate);
-        State before;
-        for (int id = 1; id <= 3; ++id) {
-            Op op{Op::Insert, {id, 0}};
-            perform(db, op);
-            applyOp(before, op);
-        }
+        State before = createWithRows(db, 3);
         ASSERT_EQ(readState(db), before);
-        EXPECT_TRUE(killedInChild([&] {
-            g_crashAt = c.point;
-            plat::dbf::setCrashPointHandler(dieAt);
+        EXPECT_TRUE(killedAt(c.point, [&] {
             perform(db, c.op);
         }));
         EXPECT_EQ(readState(db), before);
@@ -284,19 +301,12 @@ TEST(DbCrash, APassGoingOnWhileAWriterDiesReadsTheRowsAsBeforeItsStatement)
         SCOPED_TRACE(std::string(c.point) + (c.op.kind == Op::Update ? " update, " : " delete, ")
                      + std::to_string(rows) + " rows");
         dbtest::Db db;
-        db.exec(kCreate);
-        State before;
-        for (int id = 1; id <= rows; ++id) {
-            perform(db, {Op::Insert, {id, 0}});
-            applyOp(before, {Op::Insert, {id, 0}});
-        }
+        State before = createWithRows(db, rows);
         plat::DbQuery q(&db.connection);
         q.setSql("select * from t");
         q.open();
         ASSERT_EQ(q.fieldByName("ID").asInteger(), 1);
-        EXPECT_TRUE(killedInChild([&] {
-            g_crashAt = c.point;
-            plat::dbf::setCrashPointHandler(dieAt);
+        EXPECT_TRUE(killedAt(c.point, [&] {
             perform(db, c.op);
         }));
         int n = 0;
@@ -316,9 +326,7 @@ TEST(DbCrash, APassGoingOnWhileAWriterDiesReadsTheRowsAsBeforeItsStatement)
 TEST(DbCrash, AnInterruptedCreateLeavesNoTable)
 {
     dbtest::Db db;
-    EXPECT_TRUE(killedInChild([&] {
-        g_crashAt = "table-written";
-        plat::dbf::setCrashPointHandler(dieAt);
+    EXPECT_TRUE(killedAt("table-written", [&] {
         db.exec(kCreate);
     }));
     EXPECT_THROW(db.rows("select * from t"), plat::DbFileError);
@@ -367,18 +375,10 @@ TEST(DbCrash, AKilledWritersJournalIsPutBackOnlyWhenThisVersionWroteItAndNeverWh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dbtest::Db db;
-        db.exec(kCreate);
-        State before;
-        for (int id = 1; id <= 3; ++id) {
-            Op op{Op::Insert, {id, 0}};
-            perform(db, op);
-            applyOp(before, op);
-        }
+        State before = createWithRows(db, 3);
         State after = before;
         applyOp(after, update);
-        EXPECT_TRUE(killedInChild([&] {
-            g_crashAt = "rows-changed";
-            plat::dbf::setCrashPointHandler(dieAt);
+        EXPECT_TRUE(killedAt("rows-changed", [&] {
             perform(db, update);
         }));
         const std::string path = db.folder.file("t.dbf-journal");
@@ -477,16 +477,8 @@ TEST(DbCrash, AUnitOfStatementsInterruptedAnywhereIsUndoneWhole)
     for (const char* point : {"unit-statement-done", "journal-written", "rows-changed"}) {
         SCOPED_TRACE(point);
         dbtest::Db db;
-        db.exec(kCreate);
-        State before;
-        for (int id = 1; id <= 4; ++id) {
-            Op op{Op::Insert, {id, 0}};
-            perform(db, op);
-            applyOp(before, op);
-        }
-        EXPECT_TRUE(killedInChild([&] {
-            g_crashAt = point;
-            plat::dbf::setCrashPointHandler(dieAt);
+        State before = createWithRows(db, 4);
+        EXPECT_TRUE(killedAt(point, [&] {
             performUnit(db, unit);
         }));
         EXPECT_EQ(readState(db), before);
@@ -501,13 +493,7 @@ TEST(DbCrash, AUnitOfStatementsInterruptedAnywhereIsUndoneWhole)
 TEST(DbCrash, AUnitWriterKilledAtRandomMomentsLeavesEachUnitWholeOrNotDone)
 {
     dbtest::Db db;
-    db.exec(kCreate);
-    State state;
-    for (int id = 1; id <= 12; ++id) {
-        Op op{Op::Insert, {id, 0}};
-        perform(db, op);
-        applyOp(state, op);
-    }
+    State state = createWithRows(db, 12);
     std::mt19937 random(20240313);
     int nextId = 13;
     int killedMidway = 0;
@@ -562,17 +548,9 @@ TEST(DbCrash, AUnitWriterKilledAtRandomMomentsLeavesEachUnitWholeOrNotDone)
 TEST(DbCrash, AnAppendUnderAHeldTableInterruptedLeavesTheTableAsItWas)
 {
     dbtest::Db db;
-    db.exec(kCreate);
-    State before;
-    for (int id = 1; id <= 3; ++id) {
-        Op op{Op::Insert, {id, 0}};
-        perform(db, op);
-        applyOp(before, op);
-    }
+    State before = createWithRows(db, 3);
     const Op append{Op::Append, {4, 0}};
-    EXPECT_TRUE(killedInChild([&] {
-        g_crashAt = "row-appended";
-        plat::dbf::setCrashPointHandler(dieAt);
+    EXPECT_TRUE(killedAt("row-appended", [&] {
         plat::DbTableLock hold(&db.connection, "t");
         perform(db, append);
     }));
@@ -588,9 +566,7 @@ TEST(DbCrash, AnAppendUnderAHeldTableInterruptedLeavesTheTableAsItWas)
     const Op appendMore{Op::Append, {5, 0}};
     for (const char* point : {"journal-written", "rows-changed"}) {
         SCOPED_TRACE(point);
-        EXPECT_TRUE(killedInChild([&] {
-            g_crashAt = point;
-            plat::dbf::setCrashPointHandler(dieAt);
+        EXPECT_TRUE(killedAt(point, [&] {
             plat::DbTableLock hold(&db.connection, "t");
             perform(db, appendMore);
             performUnit(db, {{Op::Update, {5, 1}}, {Op::Delete, {2, 0}}});
@@ -673,9 +649,7 @@ TEST(DbCrash, AJournalIsNeverPutBackOverAChangeMadeAfterItsWriterDied)
                 db.exec("insert into t values(" + row[0] + ", '" + row[1] + "')");
             const std::string table = db.folder.file("t.dbf");
             ASSERT_EQ(dbtest::readFile(table).size(), rowAt(3) + 1);
-            EXPECT_TRUE(killedInChild([&] {
-                g_crashAt = point;
-                plat::dbf::setCrashPointHandler(dieAt);
+            EXPECT_TRUE(killedAt(point, [&] {
                 db.exec("update t set NAME = 'обновлённая' where ID = 2");
             }));
             ASSERT_TRUE(std::filesystem::exists(table + "-journal"));
