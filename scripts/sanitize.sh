@@ -13,7 +13,9 @@ if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DSONARIS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}"
 fi
 cmake --build build-asan ${SONARIS_JOBS:+-j"$SONARIS_JOBS"}
-# Leaks are not reported: Qt and fontconfig keep process-lifetime caches.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:${ASAN_OPTIONS:-}"
+# Leaks are reported; what the libraries under the program keep for the
+# life of the process is named in scripts/lsan-suppressions.txt.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)" "$@"

@@ -173,8 +173,9 @@ TEST_F(ReportHost, AnErrorInsideThePlugInFreesAndUnloadsItThenReachesTheProgram)
         // The dialog that is still up is closed before the instance goes.
         {"TestFull", "Open", {"full|Open|throws", "full|isDialogOpen|true", "full|Close", "full|_FreeInstance",
                               "full|dialog destroyed"}},
+        // A dialog whose Close keeps failing goes with the instance.
         {"TestFull", "Close", {"full|Close|throws", "full|isDialogOpen|true", "full|Close", "full|Close|throws",
-                               "full|_FreeInstance"}},
+                               "full|_FreeInstance", "full|dialog destroyed"}},
         {"TestPreview", "Preview", {"preview|Preview|throws", "preview|_FreeInstance"}},
         {"TestPreview", "_FreeInstance", {"preview|_FreeInstance", "preview|_FreeInstance|throws"}},
     };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QObject>
@@ -95,6 +96,9 @@ class TestPlugin final : public ISNUnknown,
                          public ISNReportDialog,
                          public ISNExport {
 public:
+    // A dialog still there (its Close failed) goes with the object.
+    ~TestPlugin() { delete m_dialog; }
+
     int32_t QueryInterface(const char* name, void** out) override
     {
         const struct {
@@ -199,11 +203,30 @@ private:
 
 } // namespace
 
+#ifdef TP_NO_FREE
+namespace {
+// Without _FreeInstance nobody frees the objects made; the library frees
+// them itself when it is unloaded.
+struct Leftovers {
+    std::vector<TestPlugin*> objects;
+    ~Leftovers()
+    {
+        for (TestPlugin* object : objects)
+            delete object;
+    }
+} leftovers;
+} // namespace
+#endif
+
 #ifndef TP_NO_CREATE
 SONARIS_EXPORT void _CreateInstance(ISNUnknown** out)
 {
     plat::CoInitialize(nullptr);
-    *out = static_cast<ISNUnknown*>(new TestPlugin);
+    auto* object = new TestPlugin;
+#ifdef TP_NO_FREE
+    leftovers.objects.push_back(object);
+#endif
+    *out = static_cast<ISNUnknown*>(object);
     log("_CreateInstance|com=" + std::to_string(plat::comInitializationDepth()));
     maybeThrow("_CreateInstance");
 }
