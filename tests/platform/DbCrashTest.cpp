@@ -203,6 +203,20 @@ State createWithRows(dbtest::Db& db, int count)
 struct Kill {
     size_t completed = 0;
     bool inStep = false;
+
+    // Whether the table is as the steps leave it (states[i]: after i
+    // steps): as after those done, or, killed inside the next one, as
+    // after that one.
+    bool leftWhole(const State& actual, const std::vector<State>& states) const
+    {
+        return completed < states.size()
+            && (actual == states[completed]
+                || (inStep && completed + 1 < states.size() && actual == states[completed + 1]));
+    }
+    std::string said() const
+    {
+        return std::to_string(completed) + " steps were done" + (inStep ? ", the next one started" : "");
+    }
 };
 
 // Runs steps 0, 1, ... in a child process killed at a random moment within
@@ -456,13 +470,7 @@ TEST(DbCrash, AWriterKilledAtRandomMomentsNeverLosesARow)
         const Kill kill = stepsDoneBeforeARandomKill(random, ops.size(), [&](size_t i) { perform(db, ops[i]); });
 
         State actual = readState(db);
-        ASSERT_LE(kill.completed, ops.size());
-        // Killed inside a statement: before it or after it; between two:
-        // after the last one done.
-        bool asBefore = actual == states[kill.completed];
-        bool asAfter = kill.inStep && actual == states[kill.completed + 1];
-        ASSERT_TRUE(asBefore || asAfter) << "round " << round << ": " << kill.completed << " statements were done"
-                                         << (kill.inStep ? ", the next one started" : "");
+        ASSERT_TRUE(kill.leftWhole(actual, states)) << "round " << round << ": " << kill.said();
         killedMidway += kill.inStep;
         state = actual;
     }
@@ -533,11 +541,7 @@ TEST(DbCrash, AUnitWriterKilledAtRandomMomentsLeavesEachUnitWholeOrNotDone)
         });
 
         State actual = readState(db);
-        ASSERT_LE(kill.completed, units.size());
-        bool asBefore = actual == states[kill.completed];
-        bool asAfter = kill.inStep && actual == states[kill.completed + 1];
-        ASSERT_TRUE(asBefore || asAfter) << "round " << round << ": " << kill.completed << " units were done"
-                                         << (kill.inStep ? ", the next one started" : "");
+        ASSERT_TRUE(kill.leftWhole(actual, states)) << "round " << round << ": " << kill.said();
         killedMidway += kill.inStep;
         state = actual;
     }
