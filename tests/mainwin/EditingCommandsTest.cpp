@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "OperatorText.h"
 #include "TableHolder.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/core/Clock.h"
@@ -220,12 +221,7 @@ TEST_F(EditingCommands, ANewDatabaseDoesNotReplaceOneAnotherProgramHolds)
         plat::dbf::setLockTimeoutMs(100);
         dialogAnswers = {path("SURVEY.DBF")};
         boxes.answer(plat::IDYES);
-        std::string said;
-        try {
-            form->MenuNewClick();
-        } catch (const plat::Error& e) {
-            said = e.operatorText();
-        }
+        const std::string said = testsupport::operatorTextOf([&] { form->MenuNewClick(); });
         plat::dbf::setLockTimeoutMs(10000);
         EXPECT_NE(said.find(file), std::string::npos) << said;
         EXPECT_NE(said.find("занята другой программой"), std::string::npos) << said;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "LoadXML.h"
+#include "OperatorText.h"
 #include "RegionalSettings.h"
 #include "ScopedPlatform.h"
 #include "ScriptedMessageBoxes.h"
@@ -451,12 +452,7 @@ TEST_F(LoadXMLDialog, ThePreviousDatabaseIsReplacedOnlyWhenNoOtherProgramHoldsIt
     {
         testsupport::TableHolder other(table);
         plat::dbf::setLockTimeoutMs(100);
-        std::string said;
-        try {
-            d.ButtonProcessClick();
-        } catch (const plat::Error& e) {
-            said = e.operatorText();
-        }
+        const std::string said = testsupport::operatorTextOf([&] { d.ButtonProcessClick(); });
         plat::dbf::setLockTimeoutMs(10000);
         EXPECT_NE(said.find(table), std::string::npos) << said;
         EXPECT_NE(said.find("занята другой программой"), std::string::npos) << said;
