@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
+#include <memory>
 #include <optional>
 
 #include <QDir>
@@ -102,6 +103,23 @@ struct Setup {
         plat::setMessageBoxResponder([](QWidget*, const std::string&, const std::string&, int) { return 1; });
     }
 
+    // A main window in the base folder with the database opened through
+    // its menu, as an operator opens it; none unless every questionnaire
+    // is listed.
+    std::unique_ptr<TMainForm> openInWindow() const
+    {
+        QDir::setCurrent(QString::fromStdString(base));
+        auto form = std::make_unique<TMainForm>();
+        form->FormCreate();
+        plat::setFileDialogResponder(
+            [this](QWidget*, const plat::FileDialogRequest&) { return std::optional<std::string>(base + "anketa.dbf"); });
+        form->MenuOpenClick();
+        plat::setFileDialogResponder({});
+        if (!form->m_pAnketySelect || form->m_pAnketySelect->itemCount() != questionnaires())
+            return nullptr;
+        return form;
+    }
+
     void removeShown()
     {
         std::error_code ec;
@@ -156,17 +174,12 @@ REPORT_EXPORT record(int i)
 void BM_ExportFromTheMenu(benchmark::State& state)
 {
     Setup& s = setup();
-    QDir::setCurrent(QString::fromStdString(s.base));
-    TMainForm form;
-    form.FormCreate();
-    plat::setFileDialogResponder(
-        [&](QWidget*, const plat::FileDialogRequest&) { return std::optional<std::string>(s.base + "anketa.dbf"); });
-    form.MenuOpenClick();
-    plat::setFileDialogResponder({});
-    if (!form.m_pAnketySelect || form.m_pAnketySelect->itemCount() != questionnaires()) {
+    const std::unique_ptr<TMainForm> window = s.openInWindow();
+    if (!window) {
         state.SkipWithError("the database did not open with every questionnaire listed");
         return;
     }
+    TMainForm& form = *window;
     s.opened = 0;
     MemoryWatch memory;
     for (auto _ : state) {
@@ -337,18 +350,13 @@ void BM_ExportWithBaseReport(benchmark::State& state)
 {
     Setup& s = setup();
     RegisterExpansion("Базовый отчет", s.base + "Tesmar/Tesmar.so");
-    QDir::setCurrent(QString::fromStdString(s.base));
     const NutrientTable table(s.base + "Tesmar/");
-    TMainForm form;
-    form.FormCreate();
-    plat::setFileDialogResponder(
-        [&](QWidget*, const plat::FileDialogRequest&) { return std::optional<std::string>(s.base + "anketa.dbf"); });
-    form.MenuOpenClick();
-    plat::setFileDialogResponder({});
-    if (!form.m_pAnketySelect || form.m_pAnketySelect->itemCount() != questionnaires()) {
+    const std::unique_ptr<TMainForm> window = s.openInWindow();
+    if (!window) {
         state.SkipWithError("the database did not open with every questionnaire listed");
         return;
     }
+    TMainForm& form = *window;
     std::vector<double> project, floor;
     double peakProject = 0, peakFloor = 0;
     s.opened = 0;

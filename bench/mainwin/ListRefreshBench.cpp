@@ -65,16 +65,27 @@ Database& database()
     return db;
 }
 
+// The list window over the database, with a store and a questionnaire of
+// its own, as the main window sets it up.
+struct ListWindow {
+    TSNAnketyBase base;
+    TSNAnkety target;
+    TAnketySelectForm list{nullptr};
+
+    explicit ListWindow(const std::string& folder)
+    {
+        list.setFolder(folder);
+        list.setFileName("anketa");
+        list.setAnkety(&target);
+        list.setAnketyBase(&base);
+    }
+};
+
 void BM_ListRefresh100k(benchmark::State& state)
 {
     Database& db = database();
-    TSNAnketyBase base;
-    TSNAnkety target;
-    TAnketySelectForm list(nullptr);
-    list.setFolder(db.folder);
-    list.setFileName("anketa");
-    list.setAnkety(&target);
-    list.setAnketyBase(&base);
+    ListWindow window(db.folder);
+    TAnketySelectForm& list = window.list;
     list.resize(800, 500);
     for (auto _ : state) {
         list.RefreshList();
@@ -193,13 +204,8 @@ std::vector<TAnketyListModel::Row> floorRows(const std::string& file)
 void BM_ListFillBesideFloor(benchmark::State& state)
 {
     Database& db = database();
-    TSNAnketyBase base;
-    TSNAnkety target;
-    TAnketySelectForm list(nullptr);
-    list.setFolder(db.folder);
-    list.setFileName("anketa");
-    list.setAnkety(&target);
-    list.setAnketyBase(&base);
+    ListWindow window(db.folder);
+    TAnketySelectForm& list = window.list;
     TAnketyListModel floorModel;
     std::vector<double> project, floor;
     for (auto _ : state) {

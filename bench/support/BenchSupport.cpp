@@ -93,11 +93,18 @@ double statusMb(const char* key)
 
 } // namespace
 
-int RunQtBenchmarks(int argc, char** argv, const std::vector<BenchRatio>& ratios)
+BenchApplication::BenchApplication(int& argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    m_app = std::make_unique<QApplication>(argc, argv);
     plat::useRussianFormatSettings();
+}
+
+BenchApplication::~BenchApplication() = default;
+
+int RunQtBenchmarks(int argc, char** argv, const std::vector<BenchRatio>& ratios)
+{
+    BenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

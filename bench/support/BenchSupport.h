@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,21 @@ struct BenchRatio {
     std::string label;
     std::string project;
     std::string floor;
+};
+
+class QApplication;
+
+// Qt's offscreen platform and the Russian format settings for the life of
+// the object, which a benchmark's main makes first.
+class BenchApplication {
+public:
+    BenchApplication(int& argc, char** argv);
+    ~BenchApplication();
+    BenchApplication(const BenchApplication&) = delete;
+    BenchApplication& operator=(const BenchApplication&) = delete;
+
+private:
+    std::unique_ptr<QApplication> m_app;
 };
 
 // Runs the benchmarks of the program on Qt's offscreen platform with the
