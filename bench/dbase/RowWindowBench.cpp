@@ -116,9 +116,7 @@ void preadWindows(const TableFile& t, std::vector<char>& spans, std::vector<char
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    plat::useRussianFormatSettings();
+    BenchApplication app(argc, argv);
     const int rows = BenchSetting("SONARIS_BENCH_ROWS", 100000);
     const int rounds = BenchSetting("SONARIS_BENCH_ROUNDS", 9);
 

@@ -207,9 +207,7 @@ double percentile(std::vector<double> v, int p)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    plat::useRussianFormatSettings();
+    BenchApplication app(argc, argv);
     const int rows = BenchSetting("SONARIS_BENCH_ROWS", 100000);
     const int rounds = BenchSetting("SONARIS_BENCH_ROUNDS", 3000);
 
