@@ -6,8 +6,6 @@
 // file systems honour. Prints the median time of one lock and unlock of
 // each and their ratio.
 //   build/bench/lock_bench [folder]     (default: $TMPDIR or /tmp)
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,6 +13,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <vector>
+
+#include "BenchSupport.h"
 
 namespace {
 
@@ -32,17 +32,11 @@ int ofd(int fd, short type)
 template <class Cycle>
 double nsPerCycle(Cycle cycle)
 {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCycles; ++i)
-        cycle();
-    std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / kCycles;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return SecondsOf([&] {
+               for (int i = 0; i < kCycles; ++i)
+                   cycle();
+           })
+        * 1e9 / kCycles;
 }
 
 } // namespace
@@ -84,9 +78,9 @@ int main(int argc, char** argv)
     ::close(fd);
     ::unlink(path.c_str());
     std::printf("lock and unlock, median of %d rounds of %d, in %s\n", kRounds, kCycles, folder.c_str());
-    std::printf("  exclusive  flock %7.1f ns   open-file-description %7.1f ns   ratio %.2f\n", median(flockNs),
-                median(ofdNs), median(ofdNs) / median(flockNs));
-    std::printf("  shared     flock %7.1f ns   open-file-description %7.1f ns   ratio %.2f\n", median(flockSharedNs),
-                median(ofdSharedNs), median(ofdSharedNs) / median(flockSharedNs));
+    std::printf("  exclusive  flock %7.1f ns   open-file-description %7.1f ns   ratio %.2f\n", Median(flockNs),
+                Median(ofdNs), Median(ofdNs) / Median(flockNs));
+    std::printf("  shared     flock %7.1f ns   open-file-description %7.1f ns   ratio %.2f\n", Median(flockSharedNs),
+                Median(ofdSharedNs), Median(ofdSharedNs) / Median(flockSharedNs));
     return 0;
 }
