@@ -400,14 +400,21 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const 
     return rows;
 }
 
-// Whether the path still names the open file (nobody removed or
-// replaced it since it was opened): lstat, so that a link put in its
-// place does not count.
-bool pathStillNames(const std::string& path, int fd)
+// Whether the path still names the open table file (nobody removed or
+// replaced it since it was opened). On a local disk a file that lost its
+// name has no link left, which fstat tells without a look-up of the path;
+// a network share may keep a removed file open under another name, so
+// there the path is looked at (lstat: a link put in its place does not
+// count).
+bool pathStillNames(const std::string& path, const TableFile& file)
 {
-    struct stat named {}, open {};
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev
-        && named.st_ino == open.st_ino;
+    struct stat open {};
+    if (::fstat(file.fd(), &open) != 0)
+        return false;
+    if (file.local())
+        return open.st_nlink > 0;
+    struct stat named {};
+    return ::lstat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 // Puts back what a writer that died left half done (no lock held by the caller).
@@ -417,7 +424,7 @@ void recoverIfNeeded(const std::string& path, const std::string& table)
         return;
     TableFile file(path, table, true);
     dbf::FileLock lock(file, true);
-    if (pathStillNames(path, file.fd()))
+    if (pathStillNames(path, file))
         dbf::recoverJournal(file);
 }
 
@@ -464,7 +471,7 @@ struct Writer {
         : owner(std::make_shared<TableFile>(path, table, true, found)), file(*owner)
     {
         lock.emplace(file, true);
-        if (!pathStillNames(path, file.fd()))
+        if (!pathStillNames(path, file))
             throw Replaced{};
         dbf::recoverJournal(file);
         file.readHeader();
@@ -682,7 +689,7 @@ void removeTable(const std::string& path, const std::string& table, const struct
         found = nullptr;
         file->closeAfterUse();
         dbf::FileLock lock(*file, exclusive);
-        if (!pathStillNames(path, file->fd())) {
+        if (!pathStillNames(path, *file)) {
             if (attempt < 8)
                 continue; // replaced meanwhile: the file it names now
             throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
@@ -2181,7 +2188,7 @@ DbTableLock::DbTableLock(DbConnection* connection, const std::string& table) : m
         held->table = table;
         held->file = std::make_shared<TableFile>(path, table, true, &found);
         held->lock.emplace(*held->file, true);
-        if (pathStillNames(path, held->file->fd()))
+        if (pathStillNames(path, *held->file))
             break;
         if (attempt == 8)
             throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)

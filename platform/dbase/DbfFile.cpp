@@ -573,10 +573,10 @@ int takeKeptFile(const std::string& path, bool forWrite, const struct stat* foun
     if (it == g_kept.end())
         return -1;
     struct stat now {};
-    // A writer's path is looked at itself: a link put in the file's place
-    // is not the file.
-    if (!found || forWrite) {
-        if ((forWrite ? ::lstat(path.c_str(), &now) : ::stat(path.c_str(), &now)) != 0)
+    // (A link put in the file's place since leads here only when it names
+    // this very file, which was opened without following a link.)
+    if (!found) {
+        if (::stat(path.c_str(), &now) != 0)
             now.st_mode = 0;
         found = &now;
     }

@@ -243,6 +243,7 @@ public:
     const std::string& path() const { return m_path; }
     const std::string& table() const { return m_table; }
     int fd() const { return m_fd; }
+    bool local() const { return m_local; } // on a local disk
     // Its descriptor is closed with it, not kept (a dropped table).
     void closeAfterUse() { m_keep = false; }
     // Held under an exclusive lock across statements (DbTableLock): a
