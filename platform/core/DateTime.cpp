@@ -141,9 +141,119 @@ void appendNumber(std::string& out, int value, int digits)
     out += text;
 }
 
-void appendPattern(std::string& out, std::string_view pattern, const Parts& p, int depth)
+void appendPattern(std::string& out, std::string_view pattern, const Parts& p, int depth);
+
+// A run of count equal letters that stands for a part of the date or time
+// (token: the letter in upper case, M after H already turned into N);
+// false, with nothing written, for a letter that stands for none. A run
+// that stands for one of the settings' formats writes it, up to two
+// formats deep.
+bool appendField(std::string& out, char token, int count, std::string_view pattern, size_t runEnd, const Parts& p,
+                 int depth)
 {
     const FormatSettings& settings = formatSettings();
+    switch (token) {
+    case 'Y':
+        if (count <= 2)
+            appendNumber(out, p.year % 100, 2);
+        else
+            appendNumber(out, p.year, 4);
+        return true;
+    case 'M':
+        appendNumber(out, p.month, count >= 2 ? 2 : 1);
+        return true;
+    case 'D':
+        if (count >= 5) {
+            if (depth < 2)
+                appendPattern(out, settings.shortDateFormat, p, depth + 1);
+        } else {
+            appendNumber(out, p.day, count >= 2 ? 2 : 1);
+        }
+        return true;
+    case 'H': {
+        int hour = p.hour;
+        if (uses12HourClock(pattern, runEnd)) {
+            hour %= 12;
+            if (hour == 0)
+                hour = 12;
+        }
+        appendNumber(out, hour, count >= 2 ? 2 : 1);
+        return true;
+    }
+    case 'N':
+        appendNumber(out, p.minute, count >= 2 ? 2 : 1);
+        return true;
+    case 'S':
+        appendNumber(out, p.second, count >= 2 ? 2 : 1);
+        return true;
+    case 'Z':
+        appendNumber(out, p.msec, count >= 3 ? 3 : count);
+        return true;
+    case 'T':
+        if (depth < 2)
+            appendPattern(out, count == 1 ? settings.shortTimeFormat : settings.longTimeFormat, p, depth + 1);
+        return true;
+    case 'C':
+        if (depth < 2) {
+            appendPattern(out, settings.shortDateFormat, p, depth + 1);
+            if (p.hour != 0 || p.minute != 0 || p.second != 0) {
+                out += ' ';
+                appendPattern(out, settings.longTimeFormat, p, depth + 1);
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What stands at pattern[i] when it is no part of the date or time: a
+// morning/afternoon mark, a separator of the settings, a quoted text or a
+// character written as it is. Returns the position after it.
+size_t appendOther(std::string& out, std::string_view pattern, size_t i, char token, const Parts& p)
+{
+    const FormatSettings& settings = formatSettings();
+    const char starter = pattern[i];
+    switch (token) {
+    case 'A':
+        if (startsWithNoCase(pattern, i, "AM/PM")) {
+            out.append(pattern.substr(p.hour >= 12 ? i + 3 : i, 2));
+            return i + 5;
+        }
+        if (startsWithNoCase(pattern, i, "A/P")) {
+            out += pattern[p.hour >= 12 ? i + 2 : i];
+            return i + 3;
+        }
+        if (startsWithNoCase(pattern, i, "AMPM")) {
+            out += p.hour >= 12 ? "PM" : "AM";
+            return i + 4;
+        }
+        out += starter;
+        return i + 1;
+    case '/':
+        out += settings.dateSeparator;
+        return i + 1;
+    case ':':
+        out += settings.timeSeparator;
+        return i + 1;
+    case '\'':
+    case '"': {
+        size_t close = pattern.find(starter, i + 1);
+        if (close == std::string_view::npos) {
+            out.append(pattern.substr(i + 1));
+            return pattern.size();
+        }
+        out.append(pattern.substr(i + 1, close - i - 1));
+        return close + 1;
+    }
+    default:
+        out += starter;
+        return i + 1;
+    }
+}
+
+void appendPattern(std::string& out, std::string_view pattern, const Parts& p, int depth)
+{
     char lastToken = ' ';
     size_t i = 0;
     while (i < pattern.size()) {
@@ -160,105 +270,10 @@ void appendPattern(std::string& out, std::string_view pattern, const Parts& p, i
         while (runEnd < pattern.size() && pattern[runEnd] == starter)
             ++runEnd;
         const int count = static_cast<int>(runEnd - i);
-        switch (token) {
-        case 'Y':
-            if (count <= 2)
-                appendNumber(out, p.year % 100, 2);
-            else
-                appendNumber(out, p.year, 4);
+        if (appendField(out, token, count, pattern, runEnd, p, depth))
             i = runEnd;
-            break;
-        case 'M':
-            appendNumber(out, p.month, count >= 2 ? 2 : 1);
-            i = runEnd;
-            break;
-        case 'D':
-            if (count >= 5) {
-                if (depth < 2)
-                    appendPattern(out, settings.shortDateFormat, p, depth + 1);
-            } else {
-                appendNumber(out, p.day, count >= 2 ? 2 : 1);
-            }
-            i = runEnd;
-            break;
-        case 'H': {
-            int hour = p.hour;
-            if (uses12HourClock(pattern, runEnd)) {
-                hour %= 12;
-                if (hour == 0)
-                    hour = 12;
-            }
-            appendNumber(out, hour, count >= 2 ? 2 : 1);
-            i = runEnd;
-            break;
-        }
-        case 'N':
-            appendNumber(out, p.minute, count >= 2 ? 2 : 1);
-            i = runEnd;
-            break;
-        case 'S':
-            appendNumber(out, p.second, count >= 2 ? 2 : 1);
-            i = runEnd;
-            break;
-        case 'Z':
-            appendNumber(out, p.msec, count >= 3 ? 3 : count);
-            i = runEnd;
-            break;
-        case 'T':
-            if (depth < 2)
-                appendPattern(out, count == 1 ? settings.shortTimeFormat : settings.longTimeFormat, p, depth + 1);
-            i = runEnd;
-            break;
-        case 'C':
-            if (depth < 2) {
-                appendPattern(out, settings.shortDateFormat, p, depth + 1);
-                if (p.hour != 0 || p.minute != 0 || p.second != 0) {
-                    out += ' ';
-                    appendPattern(out, settings.longTimeFormat, p, depth + 1);
-                }
-            }
-            i = runEnd;
-            break;
-        case 'A':
-            if (startsWithNoCase(pattern, i, "AM/PM")) {
-                out.append(pattern.substr(p.hour >= 12 ? i + 3 : i, 2));
-                i += 5;
-            } else if (startsWithNoCase(pattern, i, "A/P")) {
-                out += pattern[p.hour >= 12 ? i + 2 : i];
-                i += 3;
-            } else if (startsWithNoCase(pattern, i, "AMPM")) {
-                out += p.hour >= 12 ? "PM" : "AM";
-                i += 4;
-            } else {
-                out += starter;
-                ++i;
-            }
-            break;
-        case '/':
-            out += settings.dateSeparator;
-            ++i;
-            break;
-        case ':':
-            out += settings.timeSeparator;
-            ++i;
-            break;
-        case '\'':
-        case '"': {
-            size_t close = pattern.find(starter, i + 1);
-            if (close == std::string_view::npos) {
-                out.append(pattern.substr(i + 1));
-                i = pattern.size();
-            } else {
-                out.append(pattern.substr(i + 1, close - i - 1));
-                i = close + 1;
-            }
-            break;
-        }
-        default:
-            out += starter;
-            ++i;
-            break;
-        }
+        else
+            i = appendOther(out, pattern, i, token, p);
     }
 }
 
