@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <cstring>
+
+#include "FailingFileOps.h"
 #include "FileText.h"
 #include "MainWindowFixture.h"
 #include "TableLockProbe.h"
@@ -71,6 +74,92 @@ TEST_F(SaveRefusals, TheBoxOfARefusedSaveComesWithTheTableFreeAndTheLogWritten)
         EXPECT_EQ(form->CommonFrame->FIOEdit->text().toStdString(), t.fio);
         EXPECT_EQ(storedRows("a"), (std::vector<std::pair<int32_t, std::string>>{{1, "Первая"}}));
     }
+}
+
+// The file system refuses a save (a lock it does not support, an I/O
+// error, a full disk): the box comes with the table free and the reason in
+// Error.log; the questionnaire stays on screen, the table as it was, and
+// the next save stores it.
+TEST_F(SaveRefusals, ASaveTheFileSystemRefusesKeepsTheQuestionnaireAndTheTable)
+{
+    using testsupport::FailingOps;
+    const struct {
+        const char* name;
+        FailingOps::Kind kind;
+        int nth;
+        int error;
+    } failures[] = {
+        {"no locks", FailingOps::Lock, 1, ENOLCK},
+        {"I/O error on the first write", FailingOps::Write, 1, EIO},
+        {"full disk on the second write", FailingOps::Write, 2, ENOSPC},
+        {"journal not synced", FailingOps::Sync, 1, EIO},
+    };
+    int databases = 0;
+    for (bool asNew : {true, false})
+        for (const auto& f : failures) {
+            SCOPED_TRACE(std::string(asNew ? "insert: " : "update: ") + f.name);
+            const std::string table = "t" + std::to_string(++databases);
+            createDatabase(table + ".dbf");
+            Typed first;
+            first.fio = "Первая";
+            enterAndSave(first);
+            if (asNew) {
+                boxes.answer(plat::IDYES);
+                form->ToolNewClick();
+            }
+            Typed t;
+            t.fio = asNew ? "Вторая" : "Исправленная";
+            if (asNew)
+                type(t);
+            else
+                form->CommonFrame->FIOEdit->setText(QString::fromStdString(t.fio));
+            boxes.clear();
+            std::vector<std::string> otherWriter, logAtBox;
+            boxes.onShow([&](const testsupport::RecordedBox&) {
+                otherWriter.push_back(testsupport::tableWriteFromAnotherProcess(path("") + "/", table));
+                logAtBox.push_back(testsupport::readText(plat::errorLogPath()));
+            });
+            bool saved = true, failed = false;
+            std::string thrown;
+            {
+                FailingOps ops(f.kind, f.nth, f.error);
+                try {
+                    saved = form->SaveAnkety();
+                } catch (const plat::Error& e) {
+                    // Taking the table for a new questionnaire failed: the
+                    // error goes on to the application's error box, past
+                    // every lock.
+                    saved = false;
+                    thrown = e.operatorText();
+                    otherWriter.push_back(testsupport::tableWriteFromAnotherProcess(path("") + "/", table));
+                }
+                failed = ops.failed();
+            }
+            boxes.onShow({});
+            if (!failed) // the save makes fewer writes than that
+                continue;
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(otherWriter.size(), 1u);
+            EXPECT_EQ(otherWriter[0], "") << "the table was still held while the box was shown";
+            EXPECT_EQ(!thrown.empty(), asNew && f.kind == FailingOps::Lock) << thrown;
+            if (thrown.empty()) {
+                ASSERT_EQ(boxes.boxes().size(), 1u);
+                EXPECT_EQ(boxes.boxes()[0].text, WriteError);
+                EXPECT_NE(logAtBox[0].find(std::strerror(f.error)), std::string::npos) << logAtBox[0];
+            } else {
+                EXPECT_TRUE(boxes.boxes().empty());
+                EXPECT_NE(thrown.find("не поддерживает блокировку файлов"), std::string::npos) << thrown;
+            }
+            EXPECT_FALSE(form->m_bSaved);
+            EXPECT_EQ(form->CommonFrame->FIOEdit->text().toStdString(), t.fio);
+            EXPECT_EQ(storedRows(table), (std::vector<std::pair<int32_t, std::string>>{{1, "Первая"}}));
+
+            boxes.clear();
+            EXPECT_TRUE(form->SaveAnkety());
+            EXPECT_TRUE(boxes.boxes().empty());
+            EXPECT_EQ(storedRows(table), asNew ? (std::vector<std::pair<int32_t, std::string>>{{1, "Первая"}, {2, t.fio}})
+                                             : (std::vector<std::pair<int32_t, std::string>>{{1, t.fio}}));
+        }
 }
 
 // Another operator deletes the questionnaire being edited: saving it tells
