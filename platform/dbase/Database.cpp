@@ -536,7 +536,9 @@ uint32_t appendRow(Writer& w, std::string record)
     record[0] = dbf::kLive;
     uint32_t row = w.file.rowCount();
     if (row == UINT32_MAX)
-        throw DbFileError("Table '" + w.file.table() + "' cannot hold more rows.");
+        throw DbFileError("В таблицу " + dbf::tableForOperator(w.file.table(), w.file.path())
+                              + " больше нельзя добавить строк. Создайте новую базу данных.",
+                          "Table '" + w.file.table() + "' cannot hold more rows.");
     // The row goes in past the counted rows first; only then does the
     // header count it, so an interrupted append leaves the table as it was.
     record.push_back(char(0x1A));

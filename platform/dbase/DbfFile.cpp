@@ -1457,9 +1457,14 @@ void Journal::finish()
 {
     crashPoint("rows-changed");
     std::string path = journalPath(m_file.path());
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw DbFileError("Cannot remove the journal " + path + " of table '" + m_file.table() + "': "
-                          + sysError(errno) + "; the change will be undone when the table is next opened.");
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        int err = errno;
+        throw DbFileError("Журнал изменений таблицы " + tableForOperator(m_file.table(), m_file.path())
+                              + " не удалось удалить: " + systemErrorText(err)
+                              + ". Изменение не сохранено: оно будет отменено, когда таблицу откроют снова.",
+                          "Cannot remove the journal " + path + " of table '" + m_file.table() + "': " + sysError(err)
+                              + "; the change will be undone when the table is next opened.");
+    }
 }
 
 namespace {
