@@ -34,6 +34,11 @@ namespace plat {
 using dbf::Field;
 using dbf::Layout;
 using dbf::TableFile;
+using dbf::columnOf;
+using dbf::datePart;
+using dbf::parseDateText;
+using dbf::parseNumberText;
+using dbf::separator;
 
 // The table a DbTableLock holds.
 struct DbConnection::Held {
@@ -119,122 +124,12 @@ std::string requireTableToRead(const std::string& folder, const std::string& tab
 
 // ---- values ---------------------------------------------------------------
 
-char separator() { return formatSettings().decimalSeparator; }
-
-// A number text with the system's decimal separator, read to the nearest
-// double (the rules of the platform's float conversion decide what is a
-// number; the digits are read once, straight to double).
-bool parseNumberText(std::string_view text, double& value)
-{
-    long double check = 0;
-    if (!tryStrToFloat(text, check, separator()))
-        return false;
-    std::string t = trim(text);
-    for (char& c : t)
-        if (c == separator())
-            c = '.';
-    const char* first = t.data();
-    if (*first == '+')
-        ++first;
-    auto r = std::from_chars(first, t.data() + t.size(), value);
-    return r.ec == std::errc() && std::isfinite(value);
-}
-
-double datePart(TDateTime value)
-{
-    int y = 0, m = 0, d = 0;
-    decodeDate(value, y, m, d);
-    TDateTime out = 0;
-    return tryEncodeDate(y, m, d, out) ? out : std::trunc(value);
-}
-
-bool parseDateText(std::string_view text, TDateTime& value)
-{
-    if (!tryStrToDateTime(text, value))
-        return false;
-    value = datePart(value);
-    return true;
-}
-
-std::string columnOf(const Field& f, std::string_view table)
-{
-    return "column " + dbf::shown(f.name) + " of table '" + dbf::shown(table) + "'";
-}
-
-// Text into a column of any type.
-void encodeText(const std::string& text, const Field& f, char* out, std::string_view table)
-{
-    dbf::Context ctx{table, f.name};
-    if (f.type == 'C') {
-        dbf::encodeChar(text, f, out, ctx);
-        return;
-    }
-    if (trim(text).empty()) {
-        dbf::encodeBlank(f, out);
-        return;
-    }
-    switch (f.type) {
-    case 'N':
-    case 'F': {
-        double v = 0;
-        if (!parseNumberText(text, v))
-            throw DbValueError("'" + dbf::shown(text) + "' is not a number and cannot be stored in the " + columnOf(f, table) + ".");
-        dbf::encodeNumber(v, f, out, ctx);
-        return;
-    }
-    case 'D': {
-        TDateTime v = 0;
-        if (!parseDateText(text, v))
-            throw DbValueError("'" + dbf::shown(text) + "' is not a date and cannot be stored in the " + columnOf(f, table) + ".");
-        dbf::encodeDate(v, f, out, ctx);
-        return;
-    }
-    default: {
-        bool b = false;
-        if (!dbf::decodeLogical(trim(text), b))
-            throw DbValueError("'" + dbf::shown(text) + "' is not a logical value for the " + columnOf(f, table) + ".");
-        dbf::encodeLogical(b, f, out);
-    }
-    }
-}
-
-// A number into a column of any type.
-void encodeNumeric(double value, const Field& f, char* out, std::string_view table)
-{
-    dbf::Context ctx{table, f.name};
-    switch (f.type) {
-    case 'C':
-        if (!std::isfinite(value))
-            throw DbValueError("The " + columnOf(f, table) + " cannot hold the value " + std::to_string(value) + ".");
-        dbf::encodeChar(shortestDecimal(value, separator()), f, out, ctx);
-        return;
-    case 'N':
-    case 'F':
-        dbf::encodeNumber(value, f, out, ctx);
-        return;
-    case 'D':
-        dbf::encodeDate(value, f, out, ctx);
-        return;
-    default:
-        dbf::encodeLogical(value != 0, f, out);
-    }
-}
-
 void encodeValue(const sql::Value& v, const Field& f, char* out, std::string_view table)
 {
     if (v.kind == sql::Value::Text)
-        encodeText(v.text, f, out, table);
+        dbf::encodeText(v.text, f, out, table);
     else
-        encodeNumeric(v.number, f, out, table);
-}
-
-int32_t roundToInt(double v, const Field& f, std::string_view table)
-{
-    double r = std::nearbyint(v); // halves to even
-    if (!(r >= -2147483648.0 && r <= 2147483647.0))
-        throw DbValueError("The value " + shortestDecimal(v, separator()) + " of the " + columnOf(f, table)
-                           + " is not a whole number in the range of an integer.");
-    return int32_t(r);
+        dbf::encodeNumeric(v.number, f, out, table);
 }
 
 // ---- where ------------------------------------------------------------------
@@ -1983,50 +1878,8 @@ int DbField::size() const
 bool DbField::isNull() const
 {
     FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
-    switch (a.field.type) {
-    case 'D':
-        return dbf::isBlank(a.raw) || a.raw == "00000000";
-    case 'N':
-    case 'F': {
-        double v = 0;
-        return !dbf::decodeNumber(a.raw, v, dbf::Context{a.table, a.field.name});
-    }
-    default:
-        return dbf::isBlank(a.raw);
-    }
+    return dbf::isEmptyField(a.field, a.raw, a.table);
 }
-
-namespace {
-
-// A field as a number: CHAR by its text (a date text when asked for a
-// date), DATE by its day count, LOGICAL as 1 or 0; an empty field is 0.
-double numericValue(const FieldAccess& a, bool dateText)
-{
-    dbf::Context ctx{a.table, a.field.name};
-    double v = 0;
-    switch (a.field.type) {
-    case 'C': {
-        std::string text = dbf::decodeChar(a.raw, *a.field.encoding);
-        if (trim(text).empty())
-            return 0;
-        bool ok = dateText ? tryStrToDateTime(text, v) : parseNumberText(text, v);
-        if (!ok)
-            throw DbValueError("'" + dbf::shown(text) + "' in the " + columnOf(a.field, a.table) + " is not a "
-                               + (dateText ? "date." : "number."));
-        return v;
-    }
-    case 'D':
-        return dbf::decodeDate(a.raw, v, ctx) ? v : 0;
-    case 'L': {
-        bool b = false;
-        return dbf::decodeLogical(a.raw, b) && b ? 1 : 0;
-    }
-    default:
-        return dbf::decodeNumber(a.raw, v, ctx) ? v : 0;
-    }
-}
-
-} // namespace
 
 int32_t DbField::asInteger() const
 {
@@ -2035,10 +1888,7 @@ int32_t DbField::asInteger() const
     if ((a.field.type == 'N' || a.field.type == 'F') && dbf::decodeShortNumber(a.raw, v)
         && v >= -2147483648.0 && v <= 2147483647.0 && double(int32_t(v)) == v)
         return int32_t(v); // a whole number is its own nearest integer
-    int32_t i = 0;
-    if (a.field.type == 'C' && tryStrToInt(dbf::decodeChar(a.raw, *a.field.encoding), i))
-        return i;
-    return roundToInt(numericValue(a, false), a.field, a.table);
+    return dbf::fieldInteger(a.field, a.raw, a.table);
 }
 
 double DbField::asFloat() const
@@ -2047,37 +1897,19 @@ double DbField::asFloat() const
     double v = 0;
     if ((a.field.type == 'N' || a.field.type == 'F') && dbf::decodeShortNumber(a.raw, v))
         return v;
-    return numericValue(a, false);
+    return dbf::fieldNumber(a.field, a.raw, a.table, false);
 }
 
 std::string DbField::asString() const
 {
     FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
-    dbf::Context ctx{a.table, a.field.name};
-    switch (a.field.type) {
-    case 'C':
-        return dbf::decodeChar(a.raw, *a.field.encoding);
-    case 'D': {
-        TDateTime v = 0;
-        return dbf::decodeDate(a.raw, v, ctx) ? dateToStr(v) : std::string();
-    }
-    case 'L': {
-        bool b = false;
-        return dbf::decodeLogical(a.raw, b) ? (b ? "True" : "False") : std::string();
-    }
-    default: {
-        double v = 0;
-        return dbf::decodeNumber(a.raw, v, ctx) ? shortestDecimal(v, separator()) : std::string();
-    }
-    }
+    return dbf::fieldText(a.field, a.raw, a.table);
 }
 
 TDateTime DbField::asDateTime() const
 {
     FieldAccess a = fieldAccess(*m_query->m_impl, m_index);
-    if (a.field.type == 'L')
-        throw DbValueError("The logical " + columnOf(a.field, a.table) + " cannot be read as a date.");
-    return numericValue(a, true);
+    return dbf::fieldDate(a.field, a.raw, a.table);
 }
 
 namespace {
@@ -2105,34 +1937,28 @@ void DbField::setAsInteger(int32_t value)
 {
     auto& q = *m_query->m_impl;
     auto [f, out] = target(q, m_index);
-    if (f->type == 'C')
-        dbf::encodeChar(intToStr(value), *f, out, dbf::Context{q.table, f->name});
-    else if (!((f->type == 'N' || f->type == 'F') && dbf::encodeWholeNumber(value, *f, out)))
-        encodeNumeric(double(value), *f, out, q.table);
+    dbf::encodeInteger(value, *f, out, q.table);
 }
 
 void DbField::setAsFloat(double value)
 {
     auto& q = *m_query->m_impl;
     auto [f, out] = target(q, m_index);
-    encodeNumeric(value, *f, out, q.table);
+    dbf::encodeNumeric(value, *f, out, q.table);
 }
 
 void DbField::setAsString(const std::string& value)
 {
     auto& q = *m_query->m_impl;
     auto [f, out] = target(q, m_index);
-    encodeText(value, *f, out, q.table);
+    dbf::encodeText(value, *f, out, q.table);
 }
 
 void DbField::setAsDateTime(TDateTime value)
 {
     auto& q = *m_query->m_impl;
     auto [f, out] = target(q, m_index);
-    if (f->type == 'C')
-        dbf::encodeChar(dateTimeToStr(value), *f, out, dbf::Context{q.table, f->name});
-    else
-        encodeNumeric(value, *f, out, q.table);
+    dbf::encodeDateTime(value, *f, out, q.table);
 }
 
 void DbField::clear()
