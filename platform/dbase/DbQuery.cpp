@@ -1,0 +1,411 @@
+#include <algorithm>
+#include <bit>
+#include <numeric>
+#include <optional>
+
+#include "platform/dbase/DbResult.h"
+#include "platform/dbase/DbStatement.h"
+#include "platform/dbase/DbTables.h"
+
+namespace plat {
+
+using namespace db;
+
+DbQuery::DbQuery(DbConnection* connection) : m_impl(std::make_unique<Impl>())
+{
+    setConnection(connection);
+}
+
+DbQuery::~DbQuery()
+{
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void DbQuery::setConnection(DbConnection* connection)
+{
+    close();
+    if (m_connection)
+        m_connection->detach(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->attach(this);
+}
+
+void DbQuery::connectionClosing() { close(); }
+
+void DbQuery::clearSql()
+{
+    close();
+    m_sql.clear();
+}
+
+void DbQuery::addSql(const std::string& line)
+{
+    close();
+    m_sql.push_back(line);
+}
+
+void DbQuery::setSql(const std::string& text)
+{
+    close();
+    m_sql.assign(1, text);
+}
+
+std::string DbQuery::sqlText() const
+{
+    std::string text;
+    for (size_t i = 0; i < m_sql.size(); ++i) {
+        if (i > 0)
+            text.push_back(' ');
+        text += m_sql[i];
+    }
+    return text;
+}
+
+void DbQuery::open()
+{
+    close();
+    std::string text = sqlText();
+    sql::Statement st = sql::parse(text);
+    if (st.kind != sql::Statement::Select)
+        throw DbSyntaxError("The statement \"" + text + "\" returns no rows; it cannot be opened as a query.");
+    std::string folder = requireFolder(m_connection);
+    // A held table is read as it is held: locked, its header read.
+    Held* held = heldTable(m_connection->m_held.get(), st.table);
+    std::shared_ptr<TableFile> file;
+    if (held) {
+        file = held->file;
+    } else {
+        struct stat found {};
+        std::string path = requireTableToRead(folder, st.table, found);
+        file = std::make_shared<TableFile>(path, st.table, false, &found);
+    }
+
+    Impl& q = *m_impl;
+    {
+        ReadLock lock(*file);
+        if (!held)
+            file->readHeader();
+        const Layout& layout = file->layout();
+        std::optional<Match> match;
+        if (st.where)
+            match = makeMatch(layout, *st.where, st.table);
+        if (st.projection == sql::Statement::MaxOf) {
+            int column = layout.findField(st.column);
+            if (column < 0)
+                throw DbError("В таблице «" + st.table + "» нет поля «" + st.column + "».",
+                          "Table '" + st.table + "' has no column " + st.column + ".");
+            const Field& f = layout.fields[size_t(column)];
+            if (!dbf::indexable(f))
+                throw DbError("max() needs a NUMBER or DATE column; " + f.name + " of table '" + st.table + "' is not one.");
+            bool any = false;
+            double max = 0;
+            if (match) {
+                for (uint32_t row : findRows(*file, *match)) {
+                    std::string record(layout.recordLength, '\0');
+                    file->readRows(row, 1, record.data());
+                    double v = 0;
+                    if (dbf::indexKey(f, record.data(), v, st.table) && (!any || v > max)) {
+                        max = v;
+                        any = true;
+                    }
+                }
+            } else {
+                auto& cache = dbf::IndexCache::instance();
+                if (!cache.maximum(file->stamp(), column, any, max)) {
+                    buildIndex(*file, column);
+                    cache.maximum(file->stamp(), column, any, max);
+                }
+            }
+            // The one column of the result, made once per type.
+            auto scalarLayout = [](char type) {
+                auto computedLayout = std::make_shared<Layout>();
+                Field out;
+                out.name = kScalarColumn;
+                out.key = dbf::nameKey(out.name);
+                out.type = type;
+                out.width = type == 'D' ? 8 : dbf::kNumberWidth;
+                out.decimals = type == 'D' ? 0 : dbf::kNumberDecimals;
+                out.offset = 1;
+                computedLayout->fields.push_back(out);
+                computedLayout->recordLength = 1 + out.width;
+                computedLayout->indexNames();
+                return std::shared_ptr<const Layout>(std::move(computedLayout));
+            };
+            static const std::shared_ptr<const Layout> dateLayout = scalarLayout('D');
+            static const std::shared_ptr<const Layout> numberLayout = scalarLayout('N');
+            std::shared_ptr<const Layout> computedLayout = f.type == 'D' ? dateLayout : numberLayout;
+            const Field& out = computedLayout->fields[0];
+            q.computed.assign(computedLayout->recordLength, ' ');
+            if (any) {
+                dbf::Context ctx{st.table, out.name};
+                if (out.type == 'D')
+                    dbf::encodeDate(max, out, q.computed.data() + 1, ctx);
+                else
+                    dbf::encodeNumber(max, out, q.computed.data() + 1, ctx);
+            }
+            q.layout = std::move(computedLayout);
+            q.columns.push_back(0);
+            q.allRows = false;
+            q.rows.push_back(0);
+        } else {
+            q.layout = file->sharedLayout();
+            if (st.projection == sql::Statement::OneColumn) {
+                int column = layout.findField(st.column);
+                if (column < 0)
+                    throw DbError("В таблице «" + st.table + "» нет поля «" + st.column + "».",
+                          "Table '" + st.table + "' has no column " + st.column + ".");
+                q.columns.push_back(column);
+            } else {
+                q.columns.resize(layout.fields.size());
+                std::iota(q.columns.begin(), q.columns.end(), 0);
+            }
+            if (match) {
+                q.allRows = false;
+                // The first row is kept as read here, under this lock.
+                q.rows = findRows(*file, *match, [&](uint32_t row, const char* record) {
+                    if (q.bufCount == 0) {
+                        q.buffer.assign(record, record + layout.recordLength);
+                        q.bufFirst = row;
+                        q.bufCount = 1;
+                    }
+                });
+            } else {
+                q.allRows = true;
+                q.end = file->rowCount();
+                auto key = std::find_if(layout.fields.begin(), layout.fields.end(), dbf::indexable);
+                if (key != layout.fields.end() && q.end > 0) {
+                    int column = int(key - layout.fields.begin());
+                    dbf::Stamp stamp = file->stamp();
+                    if (!dbf::IndexCache::instance().has(stamp, column)) {
+                        q.indexColumn = column;
+                        q.indexStamp = stamp;
+                    }
+                }
+            }
+            q.file = std::move(file);
+            // The first row (or a small result whole) is read under this
+            // lock too (a result opened to append or to read one row needs
+            // no other read). Under a hold nobody else writes, so it is
+            // read when it is first needed.
+            if (held && q.allRows)
+                q.unplaced = true;
+            else if (q.allRows && q.end > 0)
+                q.readChunk(0, q.readsWhole() ? q.end : 1);
+        }
+    }
+    if (q.columns.size() == q.layout->fields.size() && q.layout->names) {
+        q.byName = q.layout->names; // every column in table order
+    } else {
+        auto names = std::make_shared<dbf::NameIndex>();
+        for (size_t i = 0; i < q.columns.size(); ++i)
+            names->emplace(q.layout->fields[size_t(q.columns[i])].key, int(i));
+        q.byName = std::move(names);
+    }
+    q.table = st.table;
+    q.active = true;
+    if (q.unplaced)
+        return;
+    try {
+        q.forward(0);
+        q.empty = q.cur >= q.limit();
+    } catch (...) {
+        q.reset();
+        throw;
+    }
+}
+
+void DbQuery::close() { m_impl->reset(); }
+
+bool DbQuery::active() const { return m_impl->active; }
+
+int DbQuery::execSql()
+{
+    close();
+    std::string text = sqlText();
+    sql::Statement st = sql::parse(text);
+    if (st.kind == sql::Statement::Select) {
+        open();
+        close();
+        return 0;
+    }
+    std::string folder = requireFolder(m_connection);
+    return executeStatement(folder, st, m_connection->m_held.get());
+}
+
+int DbQuery::recordCount()
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; open it before asking for its rows.");
+    if (q.count < 0) {
+        int64_t n = 0;
+        for (int64_t pos = 0; pos < q.limit(); ++pos)
+            if (q.live(pos))
+                ++n;
+        q.count = n;
+    }
+    return int(q.count);
+}
+
+void DbQuery::first()
+{
+    if (!m_impl->active)
+        throw DbError("The query is closed; open it before moving through its rows.");
+    m_impl->place();
+    m_impl->forward(0);
+}
+
+void DbQuery::next()
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; open it before moving through its rows.");
+    q.place();
+    if (q.cur < q.limit())
+        q.forward(q.cur + 1);
+}
+
+void DbQuery::moveBy(int rows)
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; open it before moving through its rows.");
+    q.place();
+    for (; rows > 0 && q.cur < q.limit(); --rows)
+        q.forward(q.cur + 1);
+    for (; rows < 0 && q.cur >= 0; ++rows)
+        q.backward(std::min(q.cur, q.limit()) - 1);
+}
+
+bool DbQuery::eof() const
+{
+    Impl& q = *m_impl;
+    if (q.active)
+        q.place();
+    return !q.active || q.cur >= q.limit();
+}
+
+bool DbQuery::bof() const
+{
+    Impl& q = *m_impl;
+    if (q.active)
+        q.place();
+    return !q.active || q.cur < 0 || q.limit() == 0;
+}
+
+int DbQuery::fieldCount() const { return int(m_impl->columns.size()); }
+
+DbField DbQuery::fieldByName(std::string_view name)
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; field " + std::string(name) + " cannot be read.");
+    // Callers mostly name the fields in table order (or a pair back), and
+    // going through the rows start each row with the field they started
+    // the row before with: that one (on a new row) and the neighbours of
+    // the last one found are tried before the name index.
+    bool newRow = q.cur != q.lastFieldRow;
+    q.lastFieldRow = q.cur;
+    auto found = [&](int i) {
+        q.lastField = i;
+        if (newRow)
+            q.rowStart = i;
+        return DbField(this, i);
+    };
+    dbf::ShortKey key;
+    const int count = int(q.columns.size());
+    if (dbf::ShortKey::pack(name, key) && count > 0) {
+        // Whether result column i has that name; an i outside the result
+        // compares column 0 and is then refused, with no branch to guess.
+        auto named = [&](int i) {
+            const int inside = unsigned(i) < unsigned(count);
+            const dbf::ShortKey& k = q.layout->shortKeys[size_t(q.columns[size_t(i & -inside)])];
+            return inside & int(((k.low ^ key.low) | (k.high ^ key.high)) == 0);
+        };
+        if (newRow && named(q.rowStart))
+            return found(q.rowStart);
+        // The neighbours in this order of preference: next, next but one,
+        // next but two, previous; all four compared at once.
+        static constexpr int kSteps[4] = {1, 2, 3, -1};
+        const unsigned hits = unsigned(named(q.lastField + 1)) | unsigned(named(q.lastField + 2)) << 1
+            | unsigned(named(q.lastField + 3)) << 2 | unsigned(named(q.lastField - 1)) << 3;
+        if (hits)
+            return found(q.lastField + kSteps[std::countr_zero(hits)]);
+    }
+    char buffer[32];
+    std::string spare;
+    auto it = q.byName->find(dbf::nameKey(name, buffer, spare));
+    if (it == q.byName->end())
+        throw DbError("В таблице «" + q.table + "» нет поля «" + std::string(name) + "».",
+                      "Field " + std::string(name) + " not found in the result of table '" + q.table + "'.");
+    return found(it->second);
+}
+
+std::shared_ptr<const void> DbQuery::columnsIdentity() const
+{
+    const Impl& q = *m_impl;
+    if (!q.active || !q.file || q.columns.size() != q.layout->fields.size())
+        return nullptr;
+    return q.layout; // every field in table order; the layout is never changed
+}
+
+DbField DbQuery::field(int index)
+{
+    Impl& q = *m_impl;
+    if (!q.active)
+        throw DbError("The query is closed; its fields cannot be read.");
+    if (index < 0 || index >= int(q.columns.size()))
+        throw DbError("The result of table '" + q.table + "' has no field number " + std::to_string(index) + ".");
+    return DbField(this, index);
+}
+
+void DbQuery::append()
+{
+    Impl& q = *m_impl;
+    if (!q.active || !q.file || q.columns.size() != q.layout->fields.size())
+        throw DbError("Rows can be appended only to an open \"select * from\" result.");
+    q.newRecord.assign(q.layout->recordLength, ' ');
+    q.appending = true;
+}
+
+void DbQuery::post()
+{
+    Impl& q = *m_impl;
+    if (!q.active || !q.appending)
+        throw DbError("There is no new row to store in table '" + q.table + "'.");
+    std::optional<Writer> opened;
+    if (Held* held = heldTable(m_connection ? m_connection->m_held.get() : nullptr, q.table))
+        opened.emplace(held->file);
+    else
+        emplaceWriter(opened, q.file->path(), q.table);
+    Writer& w = *opened;
+    if (!w.file.layout().sameColumns(*q.layout))
+        throw DbError("The columns of table '" + q.table + "' were changed while it was open; the row was not stored.");
+    uint32_t row = appendRow(w, newRow(q.newRecord.size(), q.newRecord));
+    q.appending = false;
+    q.newRecord.clear();
+    q.bufCount = 0;
+    if (q.allRows) {
+        q.end = std::max(q.end, row + 1);
+        q.cur = row;
+    } else {
+        q.rows.push_back(row);
+        q.cur = int64_t(q.rows.size()) - 1;
+    }
+    q.count = -1;
+    q.empty = false;
+    q.unplaced = false;
+}
+
+void DbQuery::cancel()
+{
+    m_impl->appending = false;
+    m_impl->newRecord.clear();
+}
+
+bool DbQuery::appending() const { return m_impl->appending; }
+
+
+} // namespace plat
