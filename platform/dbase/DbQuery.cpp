@@ -63,6 +63,167 @@ std::string DbQuery::sqlText() const
     return text;
 }
 
+namespace {
+
+// The file of the table a select reads: the held one, read as it is held
+// (locked, its header read), else the file opened for reading.
+std::shared_ptr<TableFile> fileToRead(const std::string& folder, const sql::Statement& st, Held* held)
+{
+    if (held)
+        return held->file;
+    struct stat found {};
+    std::string path = requireTableToRead(folder, st.table, found);
+    return std::make_shared<TableFile>(path, st.table, false, &found);
+}
+
+// The column the statement names; DbError when the table has none.
+int requireColumn(const Layout& layout, const sql::Statement& st)
+{
+    int column = layout.findField(st.column);
+    if (column < 0)
+        throw DbError("В таблице «" + st.table + "» нет поля «" + st.column + "».",
+                      "Table '" + st.table + "' has no column " + st.column + ".");
+    return column;
+}
+
+// The largest value of a NUMBER or DATE column over the rows that match
+// (all rows: from the lookup cache); false when no row holds one. Lock held.
+bool maximumOf(const TableFile& file, int column, const std::optional<Match>& match, std::string_view table,
+               double& max)
+{
+    const Field& f = file.layout().fields[size_t(column)];
+    bool any = false;
+    if (match) {
+        for (uint32_t row : findRows(file, *match)) {
+            std::string record(file.layout().recordLength, '\0');
+            file.readRows(row, 1, record.data());
+            double v = 0;
+            if (dbf::indexKey(f, record.data(), v, table) && (!any || v > max)) {
+                max = v;
+                any = true;
+            }
+        }
+        return any;
+    }
+    auto& cache = dbf::IndexCache::instance();
+    if (!cache.maximum(file.stamp(), column, any, max)) {
+        buildIndex(file, column);
+        cache.maximum(file.stamp(), column, any, max);
+    }
+    return any;
+}
+
+// The one column of a computed result of that type ('D' or 'N'), made once
+// per type.
+const std::shared_ptr<const Layout>& scalarLayout(char type)
+{
+    auto make = [](char type) {
+        auto computedLayout = std::make_shared<Layout>();
+        Field out;
+        out.name = kScalarColumn;
+        out.key = dbf::nameKey(out.name);
+        out.type = type;
+        out.width = type == 'D' ? 8 : dbf::kNumberWidth;
+        out.decimals = type == 'D' ? 0 : dbf::kNumberDecimals;
+        out.offset = 1;
+        computedLayout->fields.push_back(out);
+        computedLayout->recordLength = 1 + out.width;
+        computedLayout->indexNames();
+        return std::shared_ptr<const Layout>(std::move(computedLayout));
+    };
+    static const std::shared_ptr<const Layout> dateLayout = make('D');
+    static const std::shared_ptr<const Layout> numberLayout = make('N');
+    return type == 'D' ? dateLayout : numberLayout;
+}
+
+// "select max(C) from T [where ...]": one computed row (lock held).
+void openMaximum(DbQuery::Impl& q, const TableFile& file, const sql::Statement& st, const std::optional<Match>& match)
+{
+    const Layout& layout = file.layout();
+    const int column = requireColumn(layout, st);
+    const Field& f = layout.fields[size_t(column)];
+    if (!dbf::indexable(f))
+        throw DbError("max() needs a NUMBER or DATE column; " + f.name + " of table '" + st.table + "' is not one.");
+    double max = 0;
+    const bool any = maximumOf(file, column, match, st.table, max);
+    std::shared_ptr<const Layout> computedLayout = scalarLayout(f.type == 'D' ? 'D' : 'N');
+    const Field& out = computedLayout->fields[0];
+    q.computed.assign(computedLayout->recordLength, ' ');
+    if (any) {
+        dbf::Context ctx{st.table, out.name};
+        if (out.type == 'D')
+            dbf::encodeDate(max, out, q.computed.data() + 1, ctx);
+        else
+            dbf::encodeNumber(max, out, q.computed.data() + 1, ctx);
+    }
+    q.layout = std::move(computedLayout);
+    q.columns.push_back(0);
+    q.allRows = false;
+    q.rows.push_back(0);
+}
+
+// "select * | C from T [where ...]": the rows of the file (lock held). A
+// pass over all rows also builds the lookup index of the table's first
+// NUMBER or DATE column when the cache has none.
+void openRows(DbQuery::Impl& q, std::shared_ptr<TableFile> file, const sql::Statement& st,
+              const std::optional<Match>& match, bool held)
+{
+    const Layout& layout = file->layout();
+    q.layout = file->sharedLayout();
+    if (st.projection == sql::Statement::OneColumn) {
+        q.columns.push_back(requireColumn(layout, st));
+    } else {
+        q.columns.resize(layout.fields.size());
+        std::iota(q.columns.begin(), q.columns.end(), 0);
+    }
+    if (match) {
+        q.allRows = false;
+        // The first row is kept as read here, under this lock.
+        q.rows = findRows(*file, *match, [&](uint32_t row, const char* record) {
+            if (q.bufCount == 0) {
+                q.buffer.assign(record, record + layout.recordLength);
+                q.bufFirst = row;
+                q.bufCount = 1;
+            }
+        });
+    } else {
+        q.allRows = true;
+        q.end = file->rowCount();
+        auto key = std::find_if(layout.fields.begin(), layout.fields.end(), dbf::indexable);
+        if (key != layout.fields.end() && q.end > 0) {
+            int column = int(key - layout.fields.begin());
+            dbf::Stamp stamp = file->stamp();
+            if (!dbf::IndexCache::instance().has(stamp, column)) {
+                q.indexColumn = column;
+                q.indexStamp = stamp;
+            }
+        }
+    }
+    q.file = std::move(file);
+    // The first row (or a small result whole) is read under this lock too
+    // (a result opened to append or to read one row needs no other read).
+    // Under a hold nobody else writes, so it is read when it is first needed.
+    if (held && q.allRows)
+        q.unplaced = true;
+    else if (q.allRows && q.end > 0)
+        q.readChunk(0, q.readsWhole() ? q.end : 1);
+}
+
+// The result's columns by upper-case name.
+void indexResultNames(DbQuery::Impl& q)
+{
+    if (q.columns.size() == q.layout->fields.size() && q.layout->names) {
+        q.byName = q.layout->names; // every column in table order
+        return;
+    }
+    auto names = std::make_shared<dbf::NameIndex>();
+    for (size_t i = 0; i < q.columns.size(); ++i)
+        names->emplace(q.layout->fields[size_t(q.columns[i])].key, int(i));
+    q.byName = std::move(names);
+}
+
+} // namespace
+
 void DbQuery::open()
 {
     close();
@@ -71,138 +232,22 @@ void DbQuery::open()
     if (st.kind != sql::Statement::Select)
         throw DbSyntaxError("The statement \"" + text + "\" returns no rows; it cannot be opened as a query.");
     std::string folder = requireFolder(m_connection);
-    // A held table is read as it is held: locked, its header read.
     Held* held = heldTable(m_connection->m_held.get(), st.table);
-    std::shared_ptr<TableFile> file;
-    if (held) {
-        file = held->file;
-    } else {
-        struct stat found {};
-        std::string path = requireTableToRead(folder, st.table, found);
-        file = std::make_shared<TableFile>(path, st.table, false, &found);
-    }
-
+    std::shared_ptr<TableFile> file = fileToRead(folder, st, held);
     Impl& q = *m_impl;
     {
         ReadLock lock(*file);
         if (!held)
             file->readHeader();
-        const Layout& layout = file->layout();
         std::optional<Match> match;
         if (st.where)
-            match = makeMatch(layout, *st.where, st.table);
-        if (st.projection == sql::Statement::MaxOf) {
-            int column = layout.findField(st.column);
-            if (column < 0)
-                throw DbError("В таблице «" + st.table + "» нет поля «" + st.column + "».",
-                          "Table '" + st.table + "' has no column " + st.column + ".");
-            const Field& f = layout.fields[size_t(column)];
-            if (!dbf::indexable(f))
-                throw DbError("max() needs a NUMBER or DATE column; " + f.name + " of table '" + st.table + "' is not one.");
-            bool any = false;
-            double max = 0;
-            if (match) {
-                for (uint32_t row : findRows(*file, *match)) {
-                    std::string record(layout.recordLength, '\0');
-                    file->readRows(row, 1, record.data());
-                    double v = 0;
-                    if (dbf::indexKey(f, record.data(), v, st.table) && (!any || v > max)) {
-                        max = v;
-                        any = true;
-                    }
-                }
-            } else {
-                auto& cache = dbf::IndexCache::instance();
-                if (!cache.maximum(file->stamp(), column, any, max)) {
-                    buildIndex(*file, column);
-                    cache.maximum(file->stamp(), column, any, max);
-                }
-            }
-            // The one column of the result, made once per type.
-            auto scalarLayout = [](char type) {
-                auto computedLayout = std::make_shared<Layout>();
-                Field out;
-                out.name = kScalarColumn;
-                out.key = dbf::nameKey(out.name);
-                out.type = type;
-                out.width = type == 'D' ? 8 : dbf::kNumberWidth;
-                out.decimals = type == 'D' ? 0 : dbf::kNumberDecimals;
-                out.offset = 1;
-                computedLayout->fields.push_back(out);
-                computedLayout->recordLength = 1 + out.width;
-                computedLayout->indexNames();
-                return std::shared_ptr<const Layout>(std::move(computedLayout));
-            };
-            static const std::shared_ptr<const Layout> dateLayout = scalarLayout('D');
-            static const std::shared_ptr<const Layout> numberLayout = scalarLayout('N');
-            std::shared_ptr<const Layout> computedLayout = f.type == 'D' ? dateLayout : numberLayout;
-            const Field& out = computedLayout->fields[0];
-            q.computed.assign(computedLayout->recordLength, ' ');
-            if (any) {
-                dbf::Context ctx{st.table, out.name};
-                if (out.type == 'D')
-                    dbf::encodeDate(max, out, q.computed.data() + 1, ctx);
-                else
-                    dbf::encodeNumber(max, out, q.computed.data() + 1, ctx);
-            }
-            q.layout = std::move(computedLayout);
-            q.columns.push_back(0);
-            q.allRows = false;
-            q.rows.push_back(0);
-        } else {
-            q.layout = file->sharedLayout();
-            if (st.projection == sql::Statement::OneColumn) {
-                int column = layout.findField(st.column);
-                if (column < 0)
-                    throw DbError("В таблице «" + st.table + "» нет поля «" + st.column + "».",
-                          "Table '" + st.table + "' has no column " + st.column + ".");
-                q.columns.push_back(column);
-            } else {
-                q.columns.resize(layout.fields.size());
-                std::iota(q.columns.begin(), q.columns.end(), 0);
-            }
-            if (match) {
-                q.allRows = false;
-                // The first row is kept as read here, under this lock.
-                q.rows = findRows(*file, *match, [&](uint32_t row, const char* record) {
-                    if (q.bufCount == 0) {
-                        q.buffer.assign(record, record + layout.recordLength);
-                        q.bufFirst = row;
-                        q.bufCount = 1;
-                    }
-                });
-            } else {
-                q.allRows = true;
-                q.end = file->rowCount();
-                auto key = std::find_if(layout.fields.begin(), layout.fields.end(), dbf::indexable);
-                if (key != layout.fields.end() && q.end > 0) {
-                    int column = int(key - layout.fields.begin());
-                    dbf::Stamp stamp = file->stamp();
-                    if (!dbf::IndexCache::instance().has(stamp, column)) {
-                        q.indexColumn = column;
-                        q.indexStamp = stamp;
-                    }
-                }
-            }
-            q.file = std::move(file);
-            // The first row (or a small result whole) is read under this
-            // lock too (a result opened to append or to read one row needs
-            // no other read). Under a hold nobody else writes, so it is
-            // read when it is first needed.
-            if (held && q.allRows)
-                q.unplaced = true;
-            else if (q.allRows && q.end > 0)
-                q.readChunk(0, q.readsWhole() ? q.end : 1);
-        }
+            match = makeMatch(file->layout(), *st.where, st.table);
+        if (st.projection == sql::Statement::MaxOf)
+            openMaximum(q, *file, st, match);
+        else
+            openRows(q, std::move(file), st, match, held != nullptr);
     }
-    if (q.columns.size() == q.layout->fields.size() && q.layout->names) {
-        q.byName = q.layout->names; // every column in table order
-    } else {
-        auto names = std::make_shared<dbf::NameIndex>();
-        for (size_t i = 0; i < q.columns.size(); ++i)
-            names->emplace(q.layout->fields[size_t(q.columns[i])].key, int(i));
-        q.byName = std::move(names);
-    }
+    indexResultNames(q);
     q.table = st.table;
     q.active = true;
     if (q.unplaced)

@@ -254,31 +254,25 @@ bool asTheWriterLeftThem(std::string_view now, std::string_view before, std::str
     return now.substr(k) == before.substr(k);
 }
 
-} // namespace
+// What a journal records of each place it saved.
+struct Entry {
+    uint64_t offset;
+    uint64_t size;
+    size_t at; // of the old bytes; the new ones follow
+};
 
-void recoverJournal(const TableFile& file)
+// The journal file's bytes into data; false when it is gone meanwhile.
+bool readJournal(const TableFile& file, const std::string& path, const struct stat& ls, std::string& data)
 {
-    std::string path = journalPath(file.path());
-    struct stat ls {};
-    if (::lstat(path.c_str(), &ls) != 0)
-        return;
-    if (!S_ISREG(ls.st_mode))
-        setAside(file, path, "it is not a file");
-    Stamp s = file.stamp();
-    // What a writer of this table can have saved: every row once, old and
-    // new, with the entry heads, and the header state.
-    uint64_t cap = 17 * uint64_t(s.size) + (1u << 20);
-    if (uint64_t(ls.st_size) > cap)
-        setAside(file, path, "it is larger than any journal of this table");
     int fd = openPlainFile(path, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT)
-            return;
+            return false;
         if (errno == ENODEV || errno == ELOOP)
             setAside(file, path, "it is not a file");
         journalUnusable(file, path, "read", errno);
     }
-    std::string data(size_t(ls.st_size), '\0');
+    data.assign(size_t(ls.st_size), '\0');
     size_t got = 0;
     while (got < data.size()) {
         ssize_t n = ::read(fd, data.data() + got, data.size() - got);
@@ -290,21 +284,14 @@ void recoverJournal(const TableFile& file)
     }
     ::close(fd);
     data.resize(got);
+    return true;
+}
+
+// Sets a complete journal aside unless it was written by this version for
+// this very file, of the size and header layout the table has now.
+void checkJournalTable(const TableFile& file, const std::string& path, const std::string& data, const Stamp& s)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-    const bool known = isVersion(data, kJournalMagic1) || isVersion(data, kJournalMagic2) || isVersion(data, kJournalMagic3);
-    // A journal of a version this program does not know may hold bytes to
-    // put back: it is kept for whoever can read it.
-    if (data.size() >= 8 && data.compare(0, 7, kJournalMagic3, 7) == 0 && !known)
-        setAside(file, path, "it was written by a version of the program that this one does not know");
-    // A journal cut short or not ours to read: its writer died before it
-    // touched the table.
-    bool complete = data.size() >= kJournalHead + 8 && known
-        && get64(p + data.size() - 8) == journalChecksum(std::string_view(data).substr(0, data.size() - 8));
-    if (!complete) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            journalUnusable(file, path, "remove", errno);
-        return;
-    }
     if (!isVersion(data, kJournalMagic3))
         setAside(file, path, "it was written by an earlier version of the program, which did not record the table "
                              "as its writer found it");
@@ -319,11 +306,13 @@ void recoverJournal(const TableFile& file)
     preadAll(file.fd(), reinterpret_cast<char*>(head), sizeof head, 0, file);
     if (std::memcmp(data.data() + 32, layoutStamp(head[0], head[29], get16(head + 8), get16(head + 10)).data(), 8) != 0)
         setAside(file, path, "the table's header was changed after it was written");
-    struct Entry {
-        uint64_t offset;
-        uint64_t size;
-        size_t at; // of the old bytes; the new ones follow
-    };
+}
+
+// The entries of a checked journal, each inside the journal and the table.
+std::vector<Entry> journalEntries(const TableFile& file, const std::string& path, const std::string& data,
+                                  uint64_t tableSize)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
     std::vector<Entry> entries;
     uint32_t count = get32(p + 40);
     size_t pos = kJournalHead;
@@ -341,8 +330,14 @@ void recoverJournal(const TableFile& file)
     }
     if (pos != end)
         setAside(file, path, "it holds more than its entries");
-    // Only on the table as its writer left it: a change made since by a
-    // program that keeps no locks stays.
+    return entries;
+}
+
+// Only on the table as its writer left it: a change made since by a
+// program that keeps no locks stays (the journal is set aside).
+void checkEntries(const TableFile& file, const std::string& path, const std::string& data,
+                  const std::vector<Entry>& entries)
+{
     std::string now;
     for (const Entry& e : entries) {
         now.resize(size_t(e.size));
@@ -353,6 +348,45 @@ void recoverJournal(const TableFile& file)
             setAside(file, path, "the table was changed after it was written: the bytes at offset "
                                      + std::to_string(e.offset) + " are neither those its writer found nor those it wrote");
     }
+}
+
+} // namespace
+
+void recoverJournal(const TableFile& file)
+{
+    std::string path = journalPath(file.path());
+    struct stat ls {};
+    if (::lstat(path.c_str(), &ls) != 0)
+        return;
+    if (!S_ISREG(ls.st_mode))
+        setAside(file, path, "it is not a file");
+    Stamp s = file.stamp();
+    // What a writer of this table can have saved: every row once, old and
+    // new, with the entry heads, and the header state.
+    uint64_t cap = 17 * uint64_t(s.size) + (1u << 20);
+    if (uint64_t(ls.st_size) > cap)
+        setAside(file, path, "it is larger than any journal of this table");
+    std::string data;
+    if (!readJournal(file, path, ls, data))
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const bool known = isVersion(data, kJournalMagic1) || isVersion(data, kJournalMagic2) || isVersion(data, kJournalMagic3);
+    // A journal of a version this program does not know may hold bytes to
+    // put back: it is kept for whoever can read it.
+    if (data.size() >= 8 && data.compare(0, 7, kJournalMagic3, 7) == 0 && !known)
+        setAside(file, path, "it was written by a version of the program that this one does not know");
+    // A journal cut short or not ours to read: its writer died before it
+    // touched the table.
+    bool complete = data.size() >= kJournalHead + 8 && known
+        && get64(p + data.size() - 8) == journalChecksum(std::string_view(data).substr(0, data.size() - 8));
+    if (!complete) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            journalUnusable(file, path, "remove", errno);
+        return;
+    }
+    checkJournalTable(file, path, data, s);
+    const std::vector<Entry> entries = journalEntries(file, path, data, uint64_t(s.size));
+    checkEntries(file, path, data, entries);
     for (const Entry& e : entries)
         file.writeAt(e.offset, data.data() + e.at, size_t(e.size));
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
