@@ -31,12 +31,11 @@ void encodeValue(const sql::Value& v, const Field& f, char* out, std::string_vie
         dbf::encodeNumeric(v.number, f, out, table);
 }
 
-int createTable(const std::string& folder, const sql::Statement& st)
+namespace {
+
+// The columns of a "create table" statement, as the engine makes them.
+std::vector<Field> newColumns(const sql::Statement& st)
 {
-    checkTableName(st.table);
-    std::string file = st.table + ".dbf";
-    if (!findTableFile(folder, file).empty())
-        throw DbError("Table '" + st.table + "' already exists in the folder '" + folder + "'.");
     std::vector<Field> fields;
     for (const auto& c : st.columns) {
         Field f;
@@ -56,8 +55,13 @@ int createTable(const std::string& folder, const sql::Statement& st)
         fields.push_back(std::move(f));
     }
     dbf::completeLayout(fields, st.table);
-    std::string image = dbf::newTableImage(fields);
+    return fields;
+}
 
+// The new table's file (image: its bytes) put in place whole.
+void writeNewTable(const std::string& folder, const std::string& file, const sql::Statement& st,
+                   const std::string& image)
+{
     // Written under a temporary name and put in place in one step, so the
     // table either exists whole or not at all.
     static std::atomic<unsigned> serial{0};
@@ -93,6 +97,18 @@ int createTable(const std::string& folder, const sql::Statement& st)
         throw DbError("Table '" + st.table + "' already exists in the folder '" + folder + "'.");
     if (err != 0)
         refuse(err);
+}
+
+} // namespace
+
+int createTable(const std::string& folder, const sql::Statement& st)
+{
+    checkTableName(st.table);
+    std::string file = st.table + ".dbf";
+    if (!findTableFile(folder, file).empty())
+        throw DbError("Table '" + st.table + "' already exists in the folder '" + folder + "'.");
+    std::vector<Field> fields = newColumns(st);
+    writeNewTable(folder, file, st, dbf::newTableImage(fields));
     return 0;
 }
 

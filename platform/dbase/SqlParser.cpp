@@ -57,82 +57,20 @@ public:
     Statement statement()
     {
         Statement st;
-        if (word("create")) {
-            expectWord("table");
-            st.kind = Statement::CreateTable;
-            st.table = name("a table name");
-            expect('(');
-            do {
-                ColumnDef col;
-                col.name = name("a column name");
-                if (word("char")) {
-                    col.type = 'C';
-                    expect('(');
-                    col.width = wholeNumber("the width of column " + col.name);
-                    expect(')');
-                } else if (word("number")) {
-                    col.type = 'N';
-                } else if (word("date")) {
-                    col.type = 'D';
-                } else {
-                    fail("a column type (CHAR(n), NUMBER or DATE) for column " + col.name);
-                }
-                st.columns.push_back(std::move(col));
-            } while (accept(','));
-            expect(')');
-        } else if (word("drop")) {
-            expectWord("table");
-            st.kind = Statement::DropTable;
-            st.table = name("a table name");
-        } else if (word("select")) {
-            st.kind = Statement::Select;
-            if (accept('*')) {
-                st.projection = Statement::AllColumns;
-            } else if (wordBefore("max", '(')) {
-                st.projection = Statement::MaxOf;
-                expect('(');
-                st.column = name("a column name");
-                expect(')');
-            } else {
-                st.projection = Statement::OneColumn;
-                st.column = name("'*' or a column name");
-            }
-            expectWord("from");
-            st.table = name("a table name");
-            if (word("where"))
-                st.where = condition();
-        } else if (word("insert")) {
-            expectWord("into");
-            st.kind = Statement::Insert;
-            st.table = name("a table name");
-            expectWord("values");
-            expect('(');
-            do
-                value(st.values.emplace_back());
-            while (accept(','));
-            expect(')');
-        } else if (word("update")) {
-            st.kind = Statement::Update;
-            st.table = name("a table name");
-            expectWord("set");
-            st.assignments.reserve(1 + countOf(m_text.substr(m_pos), ','));
-            do {
-                auto& [column, set] = st.assignments.emplace_back();
-                column = name("a column name");
-                expect('=');
-                value(set);
-            } while (accept(','));
-            expectWord("where");
-            st.where = condition();
-        } else if (word("delete")) {
-            expectWord("from");
-            st.kind = Statement::Delete;
-            st.table = name("a table name");
-            expectWord("where");
-            st.where = condition();
-        } else {
+        if (word("create"))
+            createTable(st);
+        else if (word("drop"))
+            dropTable(st);
+        else if (word("select"))
+            select(st);
+        else if (word("insert"))
+            insert(st);
+        else if (word("update"))
+            update(st);
+        else if (word("delete"))
+            deleteFrom(st);
+        else
             fail("a statement (CREATE TABLE, DROP TABLE, SELECT, INSERT, UPDATE or DELETE)");
-        }
         accept(';');
         skipBlanks();
         if (m_pos != m_text.size())
@@ -141,6 +79,103 @@ public:
     }
 
 private:
+    // Each statement after its first word.
+    void createTable(Statement& st)
+    {
+        expectWord("table");
+        st.kind = Statement::CreateTable;
+        st.table = name("a table name");
+        expect('(');
+        do
+            st.columns.push_back(columnDef());
+        while (accept(','));
+        expect(')');
+    }
+
+    ColumnDef columnDef()
+    {
+        ColumnDef col;
+        col.name = name("a column name");
+        if (word("char")) {
+            col.type = 'C';
+            expect('(');
+            col.width = wholeNumber("the width of column " + col.name);
+            expect(')');
+        } else if (word("number")) {
+            col.type = 'N';
+        } else if (word("date")) {
+            col.type = 'D';
+        } else {
+            fail("a column type (CHAR(n), NUMBER or DATE) for column " + col.name);
+        }
+        return col;
+    }
+
+    void dropTable(Statement& st)
+    {
+        expectWord("table");
+        st.kind = Statement::DropTable;
+        st.table = name("a table name");
+    }
+
+    void select(Statement& st)
+    {
+        st.kind = Statement::Select;
+        if (accept('*')) {
+            st.projection = Statement::AllColumns;
+        } else if (wordBefore("max", '(')) {
+            st.projection = Statement::MaxOf;
+            expect('(');
+            st.column = name("a column name");
+            expect(')');
+        } else {
+            st.projection = Statement::OneColumn;
+            st.column = name("'*' or a column name");
+        }
+        expectWord("from");
+        st.table = name("a table name");
+        if (word("where"))
+            st.where = condition();
+    }
+
+    void insert(Statement& st)
+    {
+        expectWord("into");
+        st.kind = Statement::Insert;
+        st.table = name("a table name");
+        expectWord("values");
+        expect('(');
+        do
+            value(st.values.emplace_back());
+        while (accept(','));
+        expect(')');
+    }
+
+    void update(Statement& st)
+    {
+        st.kind = Statement::Update;
+        st.table = name("a table name");
+        expectWord("set");
+        st.assignments.reserve(1 + countOf(m_text.substr(m_pos), ','));
+        do {
+            auto& [column, set] = st.assignments.emplace_back();
+            column = name("a column name");
+            expect('=');
+            value(set);
+        } while (accept(','));
+        expectWord("where");
+        st.where = condition();
+    }
+
+    void deleteFrom(Statement& st)
+    {
+        expectWord("from");
+        st.kind = Statement::Delete;
+        st.table = name("a table name");
+        expectWord("where");
+        st.where = condition();
+    }
+
     [[noreturn, gnu::cold, gnu::noinline]] void fail(std::string_view expected)
     {
         skipBlanks();
@@ -273,24 +308,35 @@ private:
     void value(Value& v)
     {
         skipBlanks();
-        if (m_pos < m_text.size() && m_text[m_pos] == '\'') {
-            v.kind = Value::Text;
-            // Up to each apostrophe at once; a doubled one stands for one.
-            size_t p = m_pos + 1;
-            for (;;) {
-                const size_t close = m_text.find('\'', p);
-                if (close == std::string_view::npos)
-                    fail("the closing apostrophe of a text");
-                v.text.append(m_text.data() + p, close - p);
-                if (close + 1 < m_text.size() && m_text[close + 1] == '\'') {
-                    v.text.push_back('\'');
-                    p = close + 2;
-                    continue;
-                }
-                m_pos = close + 1;
-                return;
+        if (m_pos < m_text.size() && m_text[m_pos] == '\'')
+            text(v);
+        else
+            number(v);
+    }
+
+    // A text between apostrophes, at m_pos.
+    void text(Value& v)
+    {
+        v.kind = Value::Text;
+        // Up to each apostrophe at once; a doubled one stands for one.
+        size_t p = m_pos + 1;
+        for (;;) {
+            const size_t close = m_text.find('\'', p);
+            if (close == std::string_view::npos)
+                fail("the closing apostrophe of a text");
+            v.text.append(m_text.data() + p, close - p);
+            if (close + 1 < m_text.size() && m_text[close + 1] == '\'') {
+                v.text.push_back('\'');
+                p = close + 2;
+                continue;
             }
+            m_pos = close + 1;
+            return;
         }
+    }
+
+    void number(Value& v)
+    {
         // A number: [+|-] digits [. digits] [e [+|-] digits], its digits
         // gathered as it is read.
         const size_t start = m_pos;
