@@ -126,50 +126,50 @@ namespace {
 }
 
 // The field of the row being appended, for a setter.
-[[gnu::always_inline]] inline std::pair<const Field*, char*> target(DbQuery::Impl& q, int index)
+struct Target {
+    const Field& field;
+    char* out;
+    const std::string& table;
+};
+
+[[gnu::always_inline]] inline Target target(DbQuery::Impl& q, int index)
 {
     if (!q.active || !q.appending) [[unlikely]]
         refuseSet(q, index);
     const Field& f = q.layout->fields[size_t(q.columns[size_t(index)])];
-    return {&f, q.newRecord.data() + f.offset};
+    return {f, q.newRecord.data() + f.offset, q.table};
 }
 
 } // namespace
 
 void DbField::setAsInteger(int32_t value)
 {
-    auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index);
-    dbf::encodeInteger(value, *f, out, q.table);
+    Target t = target(*m_query->m_impl, m_index);
+    dbf::encodeInteger(value, t.field, t.out, t.table);
 }
 
 void DbField::setAsFloat(double value)
 {
-    auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index);
-    dbf::encodeNumeric(value, *f, out, q.table);
+    Target t = target(*m_query->m_impl, m_index);
+    dbf::encodeNumeric(value, t.field, t.out, t.table);
 }
 
 void DbField::setAsString(const std::string& value)
 {
-    auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index);
-    dbf::encodeText(value, *f, out, q.table);
+    Target t = target(*m_query->m_impl, m_index);
+    dbf::encodeText(value, t.field, t.out, t.table);
 }
 
 void DbField::setAsDateTime(TDateTime value)
 {
-    auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index);
-    dbf::encodeDateTime(value, *f, out, q.table);
+    Target t = target(*m_query->m_impl, m_index);
+    dbf::encodeDateTime(value, t.field, t.out, t.table);
 }
 
 void DbField::clear()
 {
-    auto& q = *m_query->m_impl;
-    auto [f, out] = target(q, m_index);
-    dbf::encodeBlank(*f, out);
+    Target t = target(*m_query->m_impl, m_index);
+    dbf::encodeBlank(t.field, t.out);
 }
-
 
 } // namespace plat

@@ -83,8 +83,7 @@ private:
     void createTable(Statement& st)
     {
         expectWord("table");
-        st.kind = Statement::CreateTable;
-        st.table = name("a table name");
+        tableOf(st, Statement::CreateTable);
         expect('(');
         do
             st.columns.push_back(columnDef());
@@ -114,8 +113,7 @@ private:
     void dropTable(Statement& st)
     {
         expectWord("table");
-        st.kind = Statement::DropTable;
-        st.table = name("a table name");
+        tableOf(st, Statement::DropTable);
     }
 
     void select(Statement& st)
@@ -138,11 +136,24 @@ private:
             st.where = condition();
     }
 
+    // The kind of statement and the table it names next.
+    void tableOf(Statement& st, Statement::Kind kind)
+    {
+        st.kind = kind;
+        st.table = name("a table name");
+    }
+
+    // The "where C = value" an update or delete must end with.
+    void requiredWhere(Statement& st)
+    {
+        expectWord("where");
+        st.where = condition();
+    }
+
     void insert(Statement& st)
     {
         expectWord("into");
-        st.kind = Statement::Insert;
-        st.table = name("a table name");
+        tableOf(st, Statement::Insert);
         expectWord("values");
         expect('(');
         do
@@ -153,8 +164,7 @@ private:
 
     void update(Statement& st)
     {
-        st.kind = Statement::Update;
-        st.table = name("a table name");
+        tableOf(st, Statement::Update);
         expectWord("set");
         st.assignments.reserve(1 + countOf(m_text.substr(m_pos), ','));
         do {
@@ -163,17 +173,14 @@ private:
             expect('=');
             value(set);
         } while (accept(','));
-        expectWord("where");
-        st.where = condition();
+        requiredWhere(st);
     }
 
     void deleteFrom(Statement& st)
     {
         expectWord("from");
-        st.kind = Statement::Delete;
-        st.table = name("a table name");
-        expectWord("where");
-        st.where = condition();
+        tableOf(st, Statement::Delete);
+        requiredWhere(st);
     }
 
     [[noreturn, gnu::cold, gnu::noinline]] void fail(std::string_view expected)
