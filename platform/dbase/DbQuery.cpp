@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <bit>
 #include <numeric>
 #include <optional>
 
@@ -359,25 +358,17 @@ DbField DbQuery::fieldByName(std::string_view name)
             q.rowStart = i;
         return DbField(this, i);
     };
-    dbf::ShortKey key;
+    // (Where two columns have one name the index decides which one it is.)
     const int count = int(q.columns.size());
-    if (dbf::ShortKey::pack(name, key) && count > 0) {
-        // Whether result column i has that name; an i outside the result
-        // compares column 0 and is then refused, with no branch to guess.
-        auto named = [&](int i) {
-            const int inside = unsigned(i) < unsigned(count);
-            const dbf::ShortKey& k = q.layout->shortKeys[size_t(q.columns[size_t(i & -inside)])];
-            return inside & int(((k.low ^ key.low) | (k.high ^ key.high)) == 0);
-        };
+    auto named = [&](int i) {
+        return i >= 0 && i < count && dbf::sameKey(q.layout->fields[size_t(q.columns[size_t(i)])].key, name);
+    };
+    if (q.layout->namesUnique) {
         if (newRow && named(q.rowStart))
             return found(q.rowStart);
-        // The neighbours in this order of preference: next, next but one,
-        // next but two, previous; all four compared at once.
-        static constexpr int kSteps[4] = {1, 2, 3, -1};
-        const unsigned hits = unsigned(named(q.lastField + 1)) | unsigned(named(q.lastField + 2)) << 1
-            | unsigned(named(q.lastField + 3)) << 2 | unsigned(named(q.lastField - 1)) << 3;
-        if (hits)
-            return found(q.lastField + kSteps[std::countr_zero(hits)]);
+        for (int step : {1, 2, 3, -1}) // next, next but one, next but two, previous
+            if (named(q.lastField + step))
+                return found(q.lastField + step);
     }
     char buffer[32];
     std::string spare;

@@ -43,8 +43,7 @@ public:
         m_sets.reserve(st.assignments.size());
         size_t next = 0; // statements mostly name the columns in table order
         for (const auto& [column, value] : st.assignments) {
-            dbf::ShortKey key;
-            int i = next < layout.shortKeys.size() && dbf::ShortKey::pack(column, key) && layout.shortKeys[next] == key
+            int i = layout.namesUnique && next < layout.fields.size() && dbf::sameKey(layout.fields[next].key, column)
                 ? int(next)
                 : layout.findField(column);
             next = size_t(i) + 1;

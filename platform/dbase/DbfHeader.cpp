@@ -42,43 +42,14 @@ std::string_view nameKey(std::string_view name, char (&buffer)[32], std::string&
     return std::string_view(buffer, name.size());
 }
 
-bool ShortKey::pack(std::string_view name, ShortKey& key)
-{
-    if (name.size() > 15)
-        return false;
-    // Byte i of the name at bits 8i of the two words (little end first),
-    // kept in registers; the length in the top byte.
-    const size_t n = name.size();
-    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    uint64_t low = 0, high = 0;
-    for (size_t i = 0; i < n && i < 8; ++i)
-        low |= uint64_t(p[i]) << (8 * i);
-    for (size_t i = 8; i < n; ++i)
-        high |= uint64_t(p[i]) << (8 * (i - 8));
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    if ((low | high) & kHighBits)
-        return false;
-    // Letters a-z to upper case in every byte at once: a byte below 0x80
-    // reaches the high bit when 0x1F is added exactly from 'a' on, and when
-    // 0x05 is added from past 'z' on.
-    auto upper = [](uint64_t w) {
-        uint64_t fromA = (w + 0x1F1F1F1F1F1F1F1Full) & kHighBits;
-        uint64_t pastZ = (w + 0x0505050505050505ull) & kHighBits;
-        return w ^ ((fromA & ~pastZ) >> 2);
-    };
-    key.low = upper(low);
-    key.high = upper(high) | uint64_t(n) << 56;
-    return true;
-}
-
 void Layout::indexNames()
 {
     auto index = std::make_shared<NameIndex>();
     index->reserve(fields.size());
-    shortKeys.assign(fields.size(), ShortKey{});
+    namesUnique = true;
     for (size_t i = 0; i < fields.size(); ++i)
-        if (index->emplace(fields[i].key, int(i)).second) // the first of two equal names wins
-            ShortKey::pack(fields[i].key, shortKeys[i]);
+        if (!index->emplace(fields[i].key, int(i)).second) // the first of two equal names wins
+            namesUnique = false;
     names = std::move(index);
 }
 

@@ -59,17 +59,6 @@ struct NameHash {
 };
 using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
 
-// An upper-case ASCII name of up to 15 characters packed with its length
-// into 16 bytes, so that a name given in any letter case is compared with
-// a column's in two word comparisons.
-struct ShortKey {
-    uint64_t low = ~0ull; // the default is no name's: it equals no packed name
-    uint64_t high = ~0ull;
-    bool operator==(const ShortKey&) const = default;
-    // false for a longer or non-ASCII name.
-    static bool pack(std::string_view name, ShortKey& key);
-};
-
 struct Layout {
     uint8_t version = 0x03;
     uint8_t languageDriver = kLanguageDriver1251;
@@ -80,14 +69,29 @@ struct Layout {
     uint32_t recordLength = 0;
     std::vector<Field> fields;
     std::shared_ptr<const NameIndex> names; // of fields (made by indexNames)
-    // Field i's name packed, where its name finds field i (the first of
-    // two equal names) and packs; otherwise a key no name packs to.
-    std::vector<ShortKey> shortKeys;
+    bool namesUnique = false;               // no two fields have one name (known from indexNames)
 
     int findField(std::string_view name) const; // -1 when none; any letter case
     void indexNames();
     bool sameColumns(const Layout& other) const;
 };
+
+// Whether a name given in any letter case is the one whose lookup key
+// (nameKey) is key, told by ASCII letters alone: false for a name with
+// other letters, whose key the name index finds.
+inline bool sameKey(std::string_view key, std::string_view name)
+{
+    if (key.size() != name.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != key[i] || uint8_t(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
 
 // Upper-case form of a column or table name for lookups.
 std::string nameKey(std::string_view name);

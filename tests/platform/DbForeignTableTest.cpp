@@ -419,19 +419,14 @@ TEST(DbForeignTable, NamesAreMatchedIgnoringTheCaseOfLettersOnly)
     }
 }
 
-TEST(DbForeignTable, PackedNamesAreEqualExactlyWhenTheirUpperCaseIs)
+TEST(DbForeignTable, NamesMatchAColumnKeyExactlyWhenTheirUpperCaseIsIt)
 {
-    using plat::dbf::ShortKey;
+    using plat::dbf::sameKey;
     auto upper = [](std::string s) {
         for (char& c : s)
             if (c >= 'a' && c <= 'z')
                 c = char(c - 'a' + 'A');
         return s;
-    };
-    auto pack = [](const std::string& s) {
-        ShortKey k;
-        EXPECT_TRUE(ShortKey::pack(s, k)) << s;
-        return k;
     };
     // Every pair of ASCII characters, alone and at both ends of a longer name.
     for (int c = 0; c < 128; ++c)
@@ -439,24 +434,22 @@ TEST(DbForeignTable, PackedNamesAreEqualExactlyWhenTheirUpperCaseIs)
             for (const std::string& around : {std::string(), std::string("x1_Y"), std::string(9, 'k')}) {
                 std::string a = std::string(1, char(c)) + around + char(d);
                 std::string b = std::string(1, char(d)) + around + char(c);
-                ASSERT_EQ(pack(a) == pack(b), upper(a) == upper(b)) << c << " " << d;
+                ASSERT_EQ(sameKey(upper(b), a), upper(a) == upper(b)) << c << " " << d;
             }
-    // Each position of the longest packed names, and names of other lengths.
-    const std::string name = "abcdefghijklmno";
+    // Each position of names of every length, and names one byte longer.
+    const std::string name = "abcdefghijklmnopq";
     for (size_t n = 0; n <= name.size(); ++n)
         for (size_t i = 0; i < n; ++i) {
-            std::string other = upper(name.substr(0, n));
-            EXPECT_TRUE(pack(name.substr(0, n)) == pack(other));
-            other[i] = '?';
-            EXPECT_FALSE(pack(name.substr(0, n)) == pack(other)) << n << " " << i;
+            std::string key = upper(name.substr(0, n));
+            EXPECT_TRUE(sameKey(key, name.substr(0, n)));
+            key[i] = '?';
+            EXPECT_FALSE(sameKey(key, name.substr(0, n))) << n << " " << i;
         }
     for (size_t n = 0; n < name.size(); ++n)
-        EXPECT_FALSE(pack(name.substr(0, n)) == pack(name.substr(0, n) + '\0')) << n;
-    ShortKey k;
-    EXPECT_FALSE(ShortKey::pack(std::string(16, 'A'), k));
-    EXPECT_FALSE(ShortKey::pack("ИД", k));
-    EXPECT_FALSE(ShortKey::pack("A\x80", k));
-    EXPECT_FALSE(ShortKey{} == pack(""));
+        EXPECT_FALSE(sameKey(upper(name.substr(0, n)) + '\0', name.substr(0, n))) << n;
+    // Other letters are left to the name index.
+    EXPECT_FALSE(sameKey("ИД", "ИД"));
+    EXPECT_FALSE(sameKey("A\x80", "A\x80"));
 }
 
 // Refusals read the same under every locale of the C library: numbers in
