@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -55,18 +56,6 @@ const std::string& portionColumn(int n) { return answerColumn(n, 1); }
 constexpr size_t kLoadedFields = 7 + 4 + 18 + 2 * g_ProductCount;
 constexpr size_t kInsertedFields = 8 + 4 + 18 + 2 * g_ProductCount;
 
-// A real in the update statements: the shortest text that reads back as
-// the float widened to a double, "." whatever the settings. It is the text
-// an insert stores for the same float, so saving a questionnaire unchanged
-// leaves its row as it was and loses nothing of a typed weight or of
-// minutes of activity.
-std::string real(float value)
-{
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, double(value));
-    return std::string(text, r.ec == std::errc() ? size_t(r.ptr - text) : 0);
-}
-
 std::string number(int32_t value) { return std::to_string(value); }
 
 // Hands a date column to the personal data as the full-year text its
@@ -82,45 +71,83 @@ void setDate(ISNPersonalData* data, TSNPersonalData* own, plat::TDateTime value,
         (data->*fromText)(plat::fullDateToStr(value));
 }
 
-// A text or date between apostrophes, an inner apostrophe doubled.
-std::string quoted(const std::string& text) { return "'" + plat::sqlEscape(text) + "'"; }
-
 // "update <table> set C1 = v1, C2 = v2 <where>", put together in one
 // string: assignments are parted by ", " unless the caller names another
-// separator.
+// separator. An Update makes some 170 assignments: each piece is copied
+// straight into room made ahead, the string growing only when a long
+// text needs it.
 class UpdateText {
 public:
-    UpdateText(const std::string& table, size_t assignments)
+    UpdateText(std::string_view table, size_t assignments) : m_text(table.size() + 48 + assignments * 24, '\0')
     {
-        m_text.reserve(table.size() + 48 + assignments * 24);
-        m_text += "update ";
-        m_text += table;
-        m_text += " set ";
+        put("update ");
+        put(table);
+        put(" set ");
     }
     void set(std::string_view column, std::string_view value, std::string_view separator = ", ")
     {
-        if (m_any)
-            m_text += separator;
-        m_any = true;
-        m_text += column;
-        m_text += " = ";
-        m_text += value;
+        name(column, separator);
+        put(value);
     }
     void set(std::string_view column, int32_t value, std::string_view separator = ", ")
     {
-        char digits[16];
-        auto r = std::to_chars(digits, digits + sizeof digits, value);
-        set(column, std::string_view(digits, size_t(r.ptr - digits)), separator);
+        name(column, separator);
+        char* at = room(16);
+        m_used += size_t(std::to_chars(at, at + 16, value).ptr - at);
     }
-    std::string finish(const std::string& where)
+    // A real: the shortest text that reads back as the float widened to a
+    // double, "." whatever the settings. It is the text an insert stores
+    // for the same float, so saving a questionnaire unchanged leaves its
+    // row as it was and loses nothing of a typed weight or of minutes of
+    // activity.
+    void setReal(std::string_view column, float value)
     {
-        m_text += ' ';
-        m_text += where;
+        name(column, ", ");
+        char* at = room(32);
+        const auto r = std::to_chars(at, at + 32, double(value));
+        m_used += r.ec == std::errc() ? size_t(r.ptr - at) : 0;
+    }
+    // A text or date between apostrophes, an inner apostrophe doubled.
+    void setQuoted(std::string_view column, std::string_view text)
+    {
+        name(column, ", ");
+        put("'");
+        put(plat::sqlEscape(text));
+        put("'");
+    }
+    std::string finish(std::string_view where)
+    {
+        put(" ");
+        put(where);
+        m_text.resize(m_used);
         return std::move(m_text);
     }
 
 private:
-    std::string m_text;
+    void name(std::string_view column, std::string_view separator)
+    {
+        if (m_any)
+            put(separator);
+        m_any = true;
+        put(column);
+        put(" = ");
+    }
+    // Room for n more bytes; the string grows (rarely: a long text) out of line.
+    char* room(size_t n)
+    {
+        if (m_text.size() - m_used < n)
+            grow(n);
+        return m_text.data() + m_used;
+    }
+    [[gnu::noinline]] void grow(size_t n) { m_text.resize(std::max(2 * m_text.size(), m_used + n)); }
+    void put(std::string_view piece)
+    {
+        std::memcpy(room(piece.size()), piece.data(), piece.size());
+        m_used += piece.size();
+    }
+
+    std::string m_text; // m_used bytes written, the rest room
+    size_t m_used = 0;
     bool m_any = false;
 };
 
@@ -419,16 +446,16 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     ISNPersonalData* data = ankety->getPersonalData();
     UpdateText personal(table, 6);
     personal.set("NUM", data->getNum());
-    personal.set("FIO", quoted(data->getFIO()));
-    personal.set("BIRTHDATE", quoted(plat::fullDateTimeText(data->getBirthDate())));
-    personal.set("SEX", quoted(data->getSex()));
-    personal.set("DATE_OPR", quoted(plat::fullDateTimeText(data->getDateOpr())));
-    personal.set("TIME_OPR", quoted(data->getTimeOpr()));
+    personal.setQuoted("FIO", data->getFIO());
+    personal.setQuoted("BIRTHDATE", plat::fullDateTimeText(data->getBirthDate()));
+    personal.setQuoted("SEX", data->getSex());
+    personal.setQuoted("DATE_OPR", plat::fullDateTimeText(data->getDateOpr()));
+    personal.setQuoted("TIME_OPR", data->getTimeOpr());
 
     ISNAntropometry* body = ankety->getAntropometry();
     UpdateText measures(table, 22);
     measures.set("HEIGHT", body->getHeight());
-    measures.set("WEIGHT", real(body->getWeight()));
+    measures.setReal("WEIGHT", body->getWeight());
     measures.set("TALIA", body->getTalia());
     measures.set("BEDRO", body->getBedro());
     ISNPhisicActivity* activity = ankety->getPhisicActivity();
@@ -439,7 +466,7 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
     const char* const* columns[3] = {kWorkColumns, kOtherColumns, kWeekendColumns};
     for (int part = 0; part < 3; ++part)
         for (int i = 0; i < 6; ++i)
-            measures.set(columns[part][i], real(hours[part][i]));
+            measures.setReal(columns[part][i], hours[part][i]);
 
     // Answers first..last; the last pair is written "QnF = f,QnC = c".
     auto answers = [&](int first, int last) {
