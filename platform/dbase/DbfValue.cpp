@@ -181,7 +181,8 @@ void encodeNumber(double value, const Field& field, char* out, const Context& ct
     char text[400];
     size_t n = sizeof text;
     if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)
-        && std::fabs(value) < 9007199254740992.0 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        && std::fabs(value) < 9007199254740992.0 && double(int64_t(value)) == value
+        && !(value == 0 && std::signbit(value))) {
         // A whole number below 2^53 (IDs, answers): its digits are its
         // shortest text.
         encodeWholeNumber(int64_t(value), field, out);

@@ -13,7 +13,16 @@ namespace plat::sql {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// Blanks between the words of a statement, by byte: looked up once per
+// character, as every word and value is preceded by a skip.
+constexpr auto kBlanks = [] {
+    std::array<bool, 256> blank{};
+    for (unsigned char c : std::string_view(" \t\r\n\f\v"))
+        blank[c] = true;
+    return blank;
+}();
+
+bool isBlank(char c) { return kBlanks[uint8_t(c)]; }
 
 // Characters that end a bare name, by byte.
 constexpr auto kEndsName = [] {
