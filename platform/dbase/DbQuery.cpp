@@ -370,9 +370,7 @@ DbField DbQuery::fieldByName(std::string_view name)
             if (named(q.lastField + step))
                 return found(q.lastField + step);
     }
-    char buffer[32];
-    std::string spare;
-    auto it = q.byName->find(dbf::nameKey(name, buffer, spare));
+    auto it = q.byName->find(dbf::nameKey(name));
     if (it == q.byName->end())
         throw DbError("В таблице «" + q.table + "» нет поля «" + std::string(name) + "».",
                       "Field " + std::string(name) + " not found in the result of table '" + q.table + "'.");

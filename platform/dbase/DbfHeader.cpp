@@ -25,23 +25,6 @@ std::string nameKey(std::string_view name)
     return key;
 }
 
-std::string_view nameKey(std::string_view name, char (&buffer)[32], std::string& spare)
-{
-    if (name.size() > sizeof buffer) {
-        spare = nameKey(name);
-        return spare;
-    }
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (uint8_t(c) >= 0x80) {
-            spare = nameKey(name);
-            return spare;
-        }
-        buffer[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    }
-    return std::string_view(buffer, name.size());
-}
-
 void Layout::indexNames()
 {
     auto index = std::make_shared<NameIndex>();
@@ -55,9 +38,7 @@ void Layout::indexNames()
 
 int Layout::findField(std::string_view name) const
 {
-    char buffer[32];
-    std::string spare;
-    std::string_view key = nameKey(name, buffer, spare);
+    const std::string key = nameKey(name);
     if (names) {
         auto it = names->find(key);
         return it == names->end() ? -1 : it->second;

@@ -95,9 +95,6 @@ inline bool sameKey(std::string_view key, std::string_view name)
 
 // Upper-case form of a column or table name for lookups.
 std::string nameKey(std::string_view name);
-// The same without allocating for a short ASCII name: the key in buffer
-// (or in spare, for other names).
-std::string_view nameKey(std::string_view name, char (&buffer)[32], std::string& spare);
 
 // Little-endian numbers of the header and the journal.
 inline uint32_t get32(const unsigned char* p)

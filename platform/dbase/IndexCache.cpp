@@ -38,32 +38,15 @@ bool ColumnIndex::small(double key, int32_t& out)
     return true;
 }
 
-namespace {
-
-// The first entry not below key. IDs given one after another stand at
-// their distance from the first: that place is tried before the search.
-template <class Entries>
-auto firstNotBelow(Entries& entries, int32_t key)
-{
-    if (!entries.empty()) {
-        const int64_t at = int64_t(key) - entries.front().key;
-        if (at >= 0 && at < int64_t(entries.size()) && entries[size_t(at)].key == key
-            && (at == 0 || entries[size_t(at) - 1].key < key))
-            return entries.begin() + at;
-    }
-    return std::lower_bound(entries.begin(), entries.end(), key, [](const auto& e, int32_t k) { return e.key < k; });
-}
-
-} // namespace
-
+// The first entry not below key.
 std::vector<ColumnIndex::Entry>::iterator ColumnIndex::lowerBound(int32_t key)
 {
-    return firstNotBelow(m_small, key);
+    return std::lower_bound(m_small.begin(), m_small.end(), key, [](const Entry& e, int32_t k) { return e.key < k; });
 }
 
 std::vector<ColumnIndex::Entry>::const_iterator ColumnIndex::lowerBound(int32_t key) const
 {
-    return firstNotBelow(m_small, key);
+    return std::lower_bound(m_small.begin(), m_small.end(), key, [](const Entry& e, int32_t k) { return e.key < k; });
 }
 
 void ColumnIndex::add(double key, uint32_t row)

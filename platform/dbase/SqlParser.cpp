@@ -36,29 +36,6 @@ bool endsName(char c) { return kEndsName[uint8_t(c)]; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// How often c stands in text, counted eight bytes at a time: in the word
-// xor-ed with eight c's a byte is zero where c stands; adding 0x7F to the
-// low seven bits of a byte sets its high bit unless they are all zero.
-// The bytes' ones are summed into the top byte by one multiplication.
-size_t countOf(std::string_view text, char c)
-{
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t pattern = kOnes * uint8_t(c);
-    size_t count = 0;
-    size_t i = 0;
-    for (; text.size() - i >= 8; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        const uint64_t x = word ^ pattern;
-        const uint64_t nonZero = ((x & kLow7) + kLow7) | x;
-        count += size_t(((~nonZero & ~kLow7) >> 7) * kOnes >> 56);
-    }
-    for (; i < text.size(); ++i)
-        count += text[i] == c;
-    return count;
-}
-
 class Parser {
 public:
     explicit Parser(std::string_view text) : m_text(text) {}
@@ -175,7 +152,7 @@ private:
     {
         tableOf(st, Statement::Update);
         expectWord("set");
-        st.assignments.reserve(1 + countOf(m_text.substr(m_pos), ','));
+        st.assignments.reserve(1 + size_t(std::count(m_text.begin() + m_pos, m_text.end(), ',')));
         do {
             auto& [column, set] = st.assignments.emplace_back();
             column = name("a column name");
