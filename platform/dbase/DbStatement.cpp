@@ -31,6 +31,48 @@ void encodeValue(const sql::Value& v, const Field& f, char* out, std::string_vie
         dbf::encodeNumeric(v.number, f, out, table);
 }
 
+// Removes a table file, and its journal, under the table's exclusive lock
+// (a table this account may not write, under a shared one, which keeps
+// every writer out as well): no statement of another program is under
+// way on it, and none that waited for it writes into the removed file.
+void removeTable(const std::string& path, const std::string& table, const struct stat* found)
+{
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+        dbf::refuseLink(table, path);
+    for (int attempt = 0;; ++attempt) {
+        std::optional<TableFile> file;
+        bool exclusive = true;
+        try {
+            file.emplace(path, table, true, found);
+        } catch (const DbFileError&) {
+            file.emplace(path, table, false, found);
+            exclusive = false;
+        }
+        found = nullptr;
+        file->closeAfterUse();
+        dbf::FileLock lock(*file, exclusive);
+        if (!pathStillNames(path, *file)) {
+            if (attempt < 8)
+                continue; // replaced meanwhile: the file it names now
+            throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
+                                  + " не удалось удалить: другая программа снова и снова заменяет её файл.",
+                              "Cannot remove table '" + table + "' (" + path + "): another program keeps replacing it.");
+        }
+        dbf::Stamp s = file->stamp();
+        if (::unlink(path.c_str()) != 0) {
+            int err = errno;
+            throw DbFileError("Таблицу " + dbf::tableForOperator(table, path) + " не удалось удалить: "
+                                  + systemErrorText(err) + ".",
+                              "Cannot remove table '" + table + "' (" + path + "): " + std::strerror(err) + ".");
+        }
+        ::unlink(dbf::journalPath(path).c_str());
+        dbf::IndexCache::instance().forget(s.device, s.inode);
+        dbf::closeKeptFiles(s.device, s.inode);
+        return;
+    }
+}
+
 namespace {
 
 // The columns of a "create table" statement, as the engine makes them.
@@ -99,8 +141,6 @@ void writeNewTable(const std::string& folder, const std::string& file, const sql
         refuse(err);
 }
 
-} // namespace
-
 int createTable(const std::string& folder, const sql::Statement& st)
 {
     checkTableName(st.table);
@@ -110,48 +150,6 @@ int createTable(const std::string& folder, const sql::Statement& st)
     std::vector<Field> fields = newColumns(st);
     writeNewTable(folder, file, st, dbf::newTableImage(fields));
     return 0;
-}
-
-// Removes a table file, and its journal, under the table's exclusive lock
-// (a table this account may not write, under a shared one, which keeps
-// every writer out as well): no statement of another program is under
-// way on it, and none that waited for it writes into the removed file.
-void removeTable(const std::string& path, const std::string& table, const struct stat* found)
-{
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
-        dbf::refuseLink(table, path);
-    for (int attempt = 0;; ++attempt) {
-        std::optional<TableFile> file;
-        bool exclusive = true;
-        try {
-            file.emplace(path, table, true, found);
-        } catch (const DbFileError&) {
-            file.emplace(path, table, false, found);
-            exclusive = false;
-        }
-        found = nullptr;
-        file->closeAfterUse();
-        dbf::FileLock lock(*file, exclusive);
-        if (!pathStillNames(path, *file)) {
-            if (attempt < 8)
-                continue; // replaced meanwhile: the file it names now
-            throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
-                                  + " не удалось удалить: другая программа снова и снова заменяет её файл.",
-                              "Cannot remove table '" + table + "' (" + path + "): another program keeps replacing it.");
-        }
-        dbf::Stamp s = file->stamp();
-        if (::unlink(path.c_str()) != 0) {
-            int err = errno;
-            throw DbFileError("Таблицу " + dbf::tableForOperator(table, path) + " не удалось удалить: "
-                                  + systemErrorText(err) + ".",
-                              "Cannot remove table '" + table + "' (" + path + "): " + std::strerror(err) + ".");
-        }
-        ::unlink(dbf::journalPath(path).c_str());
-        dbf::IndexCache::instance().forget(s.device, s.inode);
-        dbf::closeKeptFiles(s.device, s.inode);
-        return;
-    }
 }
 
 int dropTable(const std::string& folder, const sql::Statement& st, Held* held)
@@ -214,6 +212,8 @@ int changeRows(const std::string& folder, const sql::Statement& st, Held* held)
     RowEdit edit(w.file.layout(), st);
     return changeMatchingRows(w, st, [&](std::string& record) { edit.apply(record); });
 }
+
+} // namespace
 
 int executeStatement(const std::string& folder, const sql::Statement& st, Held* held)
 {
