@@ -133,7 +133,9 @@ void Journal::commitToDisk()
 {
     Stamp s = m_file.stamp();
     const Layout& layout = m_file.layout();
-    std::string out(kJournalMagic3, 8);
+    std::string out;
+    out.reserve(64 + m_entries.size()); // the head, the entries and the checksum: one allocation
+    out.append(kJournalMagic3, 8);
     put64(out, uint64_t(s.device));
     put64(out, uint64_t(s.inode));
     put64(out, uint64_t(s.size));
