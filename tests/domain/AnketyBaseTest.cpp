@@ -407,6 +407,28 @@ TEST_F(AnketyBase, UpdateRewritesEverythingButTheVisitId)
     EXPECT_EQ(c.getPersonalData()->getFIO(), "О'Нил-Петрова Анна");
 }
 
+TEST_F(AnketyBase, AnUpdateOfTextsThatDoubleInTheStatementStoresThemWhole)
+{
+    // A full name of apostrophes only: each one doubled in the statement,
+    // which grows past the room its builder makes ahead.
+    createAndOpen();
+    TSNAnkety a;
+    fill(a);
+    ASSERT_TRUE(m_base.Insert(&a));
+    const std::string apostrophes(40, '\'');
+    for (const std::string& fio : {apostrophes, "'" + std::string(38, 'x') + "'", std::string(20, '\'') + "Ж"}) {
+        TSNAnkety b;
+        b.setID(a.getID());
+        fill(b, fio, "55,5");
+        ASSERT_TRUE(m_base.Update(&b)) << fio;
+        TSNAnkety c;
+        ISNAnkety* pc = &c;
+        ASSERT_TRUE(m_base.Load(a.getID(), pc));
+        EXPECT_EQ(c.getPersonalData()->getFIO(), fio);
+        EXPECT_EQ(c.getAnswer(71)->getPortion(), b.getAnswer(71)->getPortion());
+    }
+}
+
 TEST_F(AnketyBase, UpdateOfAnUnstoredQuestionnaireWritesNothing)
 {
     createAndOpen();
