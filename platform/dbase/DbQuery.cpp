@@ -232,6 +232,8 @@ void DbQuery::open()
         throw DbSyntaxError("The statement \"" + text + "\" returns no rows; it cannot be opened as a query.");
     std::string folder = requireFolder(m_connection);
     Held* held = heldTable(m_connection->m_held.get(), st.table);
+    // Kept here until the lock below is gone: a refusal inside openRows (an
+    // unknown column) must not free the file while its lock still points at it.
     std::shared_ptr<TableFile> file = fileToRead(folder, st, held);
     Impl& q = *m_impl;
     {
@@ -244,7 +246,7 @@ void DbQuery::open()
         if (st.projection == sql::Statement::MaxOf)
             openMaximum(q, *file, st, match);
         else
-            openRows(q, std::move(file), st, match, held != nullptr);
+            openRows(q, file, st, match, held != nullptr);
     }
     indexResultNames(q);
     q.table = st.table;
