@@ -340,10 +340,14 @@ TEST(Registry, ConcurrentProgramsKeepEachOthersWrites)
 TEST(Registry, AWriterKilledWhileWritingLeavesTheOldOrTheNewContent)
 {
     TempRegistry temp;
-    // Large values make each write long enough for the kill to land in it.
+    // The file is kept small: every write reads the file and checks its new
+    // text before the temporary file exists, so with a large file (and in
+    // a sanitizer build most of all) that reading takes nearly all of a
+    // write and the kill rarely lands while the temporary file is there.
+    const int valueCount = 10;
     const std::string filler(4000, 'x');
     std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Big]\n";
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < valueCount; ++i)
         text += "\"v" + std::to_string(i) + "\"=\"" + filler + "\"\n";
     temp.setText(text + "\"Counter\"=dword:00000000\n");
     std::mt19937 random(12345);
@@ -403,8 +407,8 @@ TEST(Registry, AWriterKilledWhileWritingLeavesTheOldOrTheNewContent)
         plat::regfile::Tree tree = plat::regfile::load(temp.file());
         const plat::regfile::Key* key = tree.findKey("Big");
         ASSERT_TRUE(key);
-        ASSERT_EQ(key->values.size(), 101u);
-        for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(key->values.size(), size_t(valueCount) + 1);
+        for (int i = 0; i < valueCount; ++i)
             ASSERT_EQ(key->values[size_t(i)].text, filler);
         const plat::regfile::Value* counter = key->findValue("Counter");
         ASSERT_TRUE(counter && counter->kind == plat::regfile::Value::Kind::Dword);
