@@ -1,6 +1,6 @@
 // Two operators' programs, with different umasks (and, where the tests run
 // as the superuser, different accounts), writing into one folder set up
-// for their group: settings, registry, log and result files each creates
+// for their group: settings, registry, log, database and result files each
 // are replaced by the other, nothing is refused, and every file made there
 // stays readable and writable by the group.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Errors.h"
 #include "platform/core/IniFile.h"
+#include "platform/dbase/Database.h"
 #include "platform/registry/Registry.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -74,10 +75,28 @@ void require(bool ok, const std::string& what)
         throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+void execute(DbConnection& connection, const std::string& statement)
+{
+    DbCommand command(&connection);
+    command.setCommandText(statement);
+    command.execute();
+}
+
+// Its row in the shared database (the first operator's program makes the
+// table) and the other's row changed, which writes through a journal.
+void saveIntoTheDatabase(const std::string& own, const std::string& other)
+{
+    DbConnection connection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=./;Extended Properties=dBASE 5.0");
+    if (!std::filesystem::exists("anketa.dbf"))
+        execute(connection, "create table anketa (NAME CHAR(20), SEEN CHAR(20))");
+    execute(connection, "insert into anketa values ('" + own + "', '')");
+    execute(connection, "update anketa set SEEN = '" + own + "' where NAME = '" + other + "'");
+}
+
 // What each operator's program writes into the shared folder, given its
 // own name and the other's: its keys in the shared settings file and the
 // registry file named into the folder, the error log, the exchange
-// settings, its result file and the other's.
+// settings, its rows in the database, its result file and the other's.
 void writeEverything(const std::string& own, const std::string& other)
 {
     IniFile ini("velmar.ini");
@@ -94,6 +113,8 @@ void writeEverything(const std::string& own, const std::string& other)
     settings.loadFromText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><exchange input=\"In/\" output=\"Out/\" sysguid=\""
                           + own + "\"/>");
     settings.save("velmar.exe.con");
+
+    saveIntoTheDatabase(own, other);
 
     require(replaceFile("r_1_" + own + ".xml", "<result by=\"" + own + "\"/>"), "own result file");
     require(replaceFile("r_1_" + other + ".xml", "<result by=\"" + own + "\"/>"), "the other's result file");
@@ -136,11 +157,23 @@ TEST(SharedFolderProcesses, TwoOperatorsReplaceEachOthersFilesAndTheGroupKeepsTh
         EXPECT_EQ(info.st_gid, group);
         ++files;
     }
-    // velmar.ini, the registry file and its lock, Error.log, velmar.exe.con
-    // and the two result files; no temporary file left behind.
-    EXPECT_EQ(files, 7);
+    // velmar.ini, the registry file and its lock, Error.log, velmar.exe.con,
+    // the database and the two result files; no temporary file or journal
+    // left behind.
+    EXPECT_EQ(files, 8);
     IniFile ini(folder + "/velmar.ini");
     EXPECT_EQ(ini.readSection("AppView"), (std::vector<std::string>{"first", "second"}));
+    // Every save went into the one database: each turn's row is there, and
+    // the rows of the first two turns were changed by the other operator.
+    DbConnection connection("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder
+                            + "/;Extended Properties=dBASE 5.0");
+    DbQuery rows(&connection);
+    rows.setSql("select * from anketa");
+    rows.open();
+    std::vector<std::string> saved;
+    for (; !rows.eof(); rows.next())
+        saved.push_back(rows.fieldByName("NAME").asString() + "/" + rows.fieldByName("SEEN").asString());
+    EXPECT_EQ(saved, (std::vector<std::string>{"first/second", "second/first", "first/"}));
     if (root) {
         // The last turn's operator replaced the other's result file.
         struct stat info {};
