@@ -1,7 +1,7 @@
 // Two operators' programs, with different umasks (and, where the tests run
 // as the superuser, different accounts), writing into one folder set up
-// for their group: settings, registry, log, database and result files each
-// are replaced by the other, nothing is refused, and every file made there
+// for their group: the settings, registry, log, database and result files
+// each one makes are written again by the other, nothing is refused, and every file made there
 // stays readable and writable by the group.
 #include <gtest/gtest.h>
 
