@@ -41,8 +41,7 @@ void layOutPatientReport(const PatientReportData& d, plat::ReportDocument& doc)
         {"Дата опроса:", enteredDate(d.dateOpr)},
         {"Возраст, лет:", entered(isAgeEntered(d.age), number(d.age))},
         {"Индекс массы тела, кг/м²:", entered(d.imt > 0, number(d.imt, 1))},
-        // 0 when no hours of activity were entered.
-        {"Средний коэффициент физической активности:", entered(d.activityCoef > 0, number(d.activityCoef, 2))},
+        {"Средний коэффициент физической активности:", enteredCoefficient(d.activityCoef)},
     });
     if (d.filter == 1)
         doc.note("Внимание: по ответам анкеты потребление энергии ниже расчетных энерготрат. Питание может быть "

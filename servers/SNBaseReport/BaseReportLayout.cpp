@@ -45,12 +45,6 @@ QString range(bool isEntered, int32_t down, int32_t up)
     return entered(isEntered && (down != 0 || up != 0), number(down) + QStringLiteral(" – ") + number(up));
 }
 
-// An activity coefficient: 0 when no hours of that day were entered.
-QString coefficient(float value)
-{
-    return entered(value > 0, number(value, 2));
-}
-
 // The sex. The plug-in says whether the patient is a man; a woman has a
 // basal-metabolism band from 18 on, and no one has one under 18. So
 // someone who is not a man is a woman when there is a band, or when the
@@ -96,8 +90,8 @@ void layOutBaseReport(const BaseReportData& d, plat::ReportDocument& doc)
         doc.heading("Энергетические потребности");
         doc.fields({
             {"Основной обмен, ккал/сут:", range(basis.bandEntered, d.osnObmenDown, d.osnObmenUp)},
-            {"Коэффициент физической активности в рабочий день:", coefficient(d.workCoef)},
-            {"Коэффициент физической активности в выходной день:", coefficient(d.weekendCoef)},
+            {"Коэффициент физической активности в рабочий день:", enteredCoefficient(d.workCoef)},
+            {"Коэффициент физической активности в выходной день:", enteredCoefficient(d.weekendCoef)},
             {"Энергетические потребности в рабочий день, ккал/сут:",
              range(basis.bandEntered && d.workCoef > 0, d.energPotrWorkDown, d.energPotrWorkUp)},
             {"Энергетические потребности в выходной день, ккал/сут:",

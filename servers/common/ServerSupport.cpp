@@ -64,6 +64,11 @@ QString enteredDate(const std::string& text)
     return entered(isDateEntered(text), QString::fromStdString(text));
 }
 
+QString enteredCoefficient(float value)
+{
+    return entered(value > 0, number(value, 2));
+}
+
 QString number(int32_t value)
 {
     return withMinus(std::to_string(value));

@@ -127,6 +127,9 @@ QString entered(bool isEntered, const QString& text);
 bool isDateEntered(const std::string& text);
 // The date text, or kNotEntered when it holds no date.
 QString enteredDate(const std::string& text);
+// A physical-activity coefficient with two decimals, or kNotEntered when
+// it is 0 (no hours of activity were entered).
+QString enteredCoefficient(float value);
 
 // Shows the report in a preview window, prints it, or writes it into the
 // SONARIS_REPORT_PDF folder as a new "<name>-<date and time>.pdf"; S_OK
