@@ -83,21 +83,11 @@ void reseal(std::string& journal)
         journal[journal.size() - 8 + size_t(i)] = char(uint8_t(h >> (8 * i)));
 }
 
-struct Interrupted {};
-
 // The journal that an update of row 2 leaves when its writer dies after
 // writing it.
 std::string journalOfADeadWriter(dbtest::Db& db, const std::string& table)
 {
-    plat::dbf::setCrashPointHandler([](const char* point) {
-        if (std::string(point) == "journal-written")
-            throw Interrupted();
-    });
-    try {
-        db.exec("update t set FIO = 'Петров-Водкин', W = 81.5 where ID = 2");
-    } catch (const Interrupted&) {
-    }
-    plat::dbf::setCrashPointHandler(nullptr);
+    dbtest::execStoppedAfterJournal(db, "update t set FIO = 'Петров-Водкин', W = 81.5 where ID = 2");
     std::string journal = dbtest::readFile(plat::dbf::journalPath(table));
     std::remove(plat::dbf::journalPath(table).c_str());
     return journal;

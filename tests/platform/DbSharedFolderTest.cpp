@@ -143,7 +143,6 @@ TEST(DbSharedFolder, ATableNamedByALinkIsNeverWritten)
 // operators; elsewhere the umask holds.
 TEST(DbSharedFolder, FilesMadeInAGroupFolderAreTheGroupsToWrite)
 {
-    struct Interrupted {};
     for (bool groupFolder : {true, false}) {
         SCOPED_TRACE(groupFolder ? "group folder" : "private folder");
         Db db;
@@ -151,15 +150,7 @@ TEST(DbSharedFolder, FilesMadeInAGroupFolderAreTheGroupsToWrite)
         const mode_t umask = ::umask(077);
         makeTable(db);
         // A writer that stops after its journal is written leaves it.
-        plat::dbf::setCrashPointHandler([](const char* point) {
-            if (std::string(point) == "journal-written")
-                throw Interrupted();
-        });
-        try {
-            db.exec("update t set NAME = 'другая' where ID = 1");
-        } catch (const Interrupted&) {
-        }
-        plat::dbf::setCrashPointHandler(nullptr);
+        dbtest::execStoppedAfterJournal(db, "update t set NAME = 'другая' where ID = 1");
         ::umask(umask);
         for (const std::string& name : {std::string("t.dbf"), std::string("t.dbf-journal")}) {
             SCOPED_TRACE(name);

@@ -12,6 +12,7 @@
 
 #include "TempFolder.h"
 #include "platform/dbase/Database.h"
+#include "platform/dbase/DbfLock.h"
 
 namespace dbtest {
 
@@ -64,6 +65,23 @@ struct Db {
         return out;
     }
 };
+
+// Runs the statement with its writer stopped right after it wrote its
+// journal, as a writer that dies there would leave the table: the journal
+// stays and the table's rows are not yet rewritten.
+inline void execStoppedAfterJournal(Db& db, const std::string& statement)
+{
+    struct Interrupted {};
+    plat::dbf::setCrashPointHandler([](const char* point) {
+        if (std::string(point) == "journal-written")
+            throw Interrupted();
+    });
+    try {
+        db.exec(statement);
+    } catch (const Interrupted&) {
+    }
+    plat::dbf::setCrashPointHandler(nullptr);
+}
 
 // The engine's error text of the action, or "" when it raised none.
 inline std::string errorOf(const std::function<void()>& action)
