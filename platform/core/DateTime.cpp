@@ -591,12 +591,7 @@ std::string fullDateTimeText(TDateTime value)
 
 bool tryStrToDate(std::string_view text, TDateTime& value)
 {
-    Scanner s(text);
-    TDateTime date;
-    if (!scanDate(s, date, dateOrder()) || !s.atEnd())
-        return false;
-    value = date;
-    return true;
+    return tryStrToDate(text, dateOrder(), value);
 }
 
 bool tryStrToDate(std::string_view text, DateOrder order, TDateTime& value)
