@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/SharedFile.h"
 #include "platform/registry/Registry.h"
 
 namespace plat::regfile {
@@ -364,14 +365,6 @@ void makeFolders(const std::string& folder, const std::string& fileName)
     }
 }
 
-std::string folderOf(const std::string& fileName)
-{
-    auto cut = fileName.rfind('/');
-    if (cut == std::string::npos)
-        return ".";
-    return cut == 0 ? "/" : fileName.substr(0, cut);
-}
-
 // The same keys with the same values, in the same order, exactly.
 bool sameContents(const Tree& a, const Tree& b)
 {
@@ -556,7 +549,7 @@ Tree load(const std::string& fileName)
 
 void modify(const std::string& fileName, const std::function<bool(Tree&)>& change)
 {
-    makeFolders(folderOf(fileName), fileName);
+    makeFolders(folderOfPath(fileName), fileName);
 
     // The lock lives in a file of its own: the registry file is replaced
     // by a rename on every write, which would drop a lock held on it.
