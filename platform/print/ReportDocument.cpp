@@ -9,6 +9,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/Errors.h"
 
@@ -404,16 +405,20 @@ void ReportDocument::table(const std::vector<Column>& columns, const std::vector
     const double page = m_document.pageSize().height();
 
     // The table's height laid out whole, without pages, on a page of this
-    // document's width.
-    auto wholeHeight = [&](size_t from) {
-        QTextDocument whole;
-        whole.documentLayout()->setPaintDevice(&m_printer);
-        whole.setDocumentMargin(0);
-        whole.setDefaultFont(m_document.defaultFont());
-        whole.setTextWidth(m_document.pageSize().width());
-        QTextCursor at(&whole);
-        QTextTable* t = insertFramedTable(at, columns, rows, from, rows.size(), pointSize);
-        return whole.documentLayout()->frameBoundingRect(t).height();
+    // document's width; laid out once, when first asked for.
+    std::optional<double> whole;
+    auto wholeHeight = [&] {
+        if (!whole) {
+            QTextDocument alone;
+            alone.documentLayout()->setPaintDevice(&m_printer);
+            alone.setDocumentMargin(0);
+            alone.setDefaultFont(m_document.defaultFont());
+            alone.setTextWidth(m_document.pageSize().width());
+            QTextCursor at(&alone);
+            QTextTable* t = insertFramedTable(at, columns, rows, 0, rows.size(), pointSize);
+            whole = alone.documentLayout()->frameBoundingRect(t).height();
+        }
+        return *whole;
     };
 
     size_t from = 0;
@@ -446,7 +451,7 @@ void ReportDocument::table(const std::vector<Column>& columns, const std::vector
                                            ->blockBoundingRect(m_document.findBlockByNumber(m_pendingHeading))
                                            .top()
                                      : rowTop(part, 0);
-            const bool fitsOnAPage = from == 0 && rowTop(part, 0) - start + wholeHeight(from) <= page;
+            const bool fitsOnAPage = from == 0 && rowTop(part, 0) - start + wholeHeight() <= page;
             if (!((fitsOnAPage || onFirst < std::min(kRowsTogether, count)) && moveToNextPage(part)))
                 break;
         }
