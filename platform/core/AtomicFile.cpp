@@ -141,21 +141,6 @@ int lockFile(int fd, int operation)
     return lock ? lock(fd, operation) : ::flock(fd, operation);
 }
 
-// Opens the lock file, creating it empty when missing; never through a link.
-int openLockFile(const std::string& path)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = openExistingFile(path, O_RDONLY);
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-        fd = createNewFile(path, O_RDONLY);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EBUSY;
-    return -1;
-}
-
 // Takes the exclusive lock within the wait limit; false with errno
 // (EWOULDBLOCK when the wait ran out).
 bool lockWithinLimit(int fd)
@@ -195,7 +180,8 @@ FileLockFunction setFileLockFunction(FileLockFunction lock)
 UpdateLock::UpdateLock(const std::string& path)
 {
     for (;;) {
-        m_fd = openLockFile(path);
+        // Created empty when missing; never through a link.
+        m_fd = openOrCreateFile(path, O_RDONLY);
         if (m_fd < 0)
             return;
         if (!lockWithinLimit(m_fd)) {

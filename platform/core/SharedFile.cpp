@@ -89,14 +89,14 @@ int openExistingFile(const std::string& path, int flags)
     return fd;
 }
 
-int openFileForAppend(const std::string& path)
+int openOrCreateFile(const std::string& path, int access)
 {
     // Another writer may create or remove the file between the two tries.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = openExistingFile(path, O_WRONLY | O_APPEND);
+        int fd = openExistingFile(path, access);
         if (fd >= 0 || errno != ENOENT)
             return fd;
-        fd = createNewFile(path, O_WRONLY | O_APPEND);
+        fd = createNewFile(path, access);
         if (fd >= 0 || errno != EEXIST)
             return fd;
         // EEXIST: made meanwhile by someone else, or a link is in the
@@ -104,6 +104,11 @@ int openFileForAppend(const std::string& path)
     }
     errno = EBUSY;
     return -1;
+}
+
+int openFileForAppend(const std::string& path)
+{
+    return openOrCreateFile(path, O_WRONLY | O_APPEND);
 }
 
 bool renameOver(const std::string& from, const std::string& to)

@@ -35,8 +35,11 @@ int createNewFile(const std::string& path, int access = O_RDWR, mode_t mode = 06
 // is refused (EISDIR for a folder, EINVAL for a device, pipe or socket).
 int openExistingFile(const std::string& path, int flags);
 
-// Opens the file for appending (O_WRONLY | O_APPEND): the existing regular
-// file as openExistingFile does, else a new one as createNewFile does.
+// Opens the file with the given access: the existing regular file as
+// openExistingFile does, else a new one as createNewFile does.
+int openOrCreateFile(const std::string& path, int access);
+
+// Opens the file for appending: openOrCreateFile(path, O_WRONLY | O_APPEND).
 int openFileForAppend(const std::string& path);
 
 // Puts the file "from" in the place of "to" by rename: a file, link or
