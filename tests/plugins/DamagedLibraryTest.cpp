@@ -9,10 +9,10 @@
 #include <cstring>
 #include <elf.h>
 #include <filesystem>
-#include <fstream>
 #include <link.h>
 #include <sys/stat.h>
 
+#include "FileText.h"
 #include "PluginTestSupport.h"
 #include "ReportHost.h"
 #include "SNExpansionList.h"
@@ -29,17 +29,6 @@
 using namespace plugintest;
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // The copy of a library cut at a page boundary inside its last loadable
 // segment, as an interrupted copy leaves it: the header and the program
@@ -77,7 +66,7 @@ struct Damaged {
 // Damaged variants of a library, made in folder under the given base name.
 std::vector<Damaged> damagedCopies(const std::string& library, const std::string& folder, const std::string& base)
 {
-    const std::string bytes = readAll(library);
+    const std::string bytes = testsupport::readText(library);
     ElfW(Ehdr) header;
     std::memcpy(&header, bytes.data(), sizeof header);
     const uint16_t otherMachine = header.e_machine == EM_X86_64 ? uint16_t(EM_AARCH64) : uint16_t(EM_X86_64);
@@ -89,10 +78,10 @@ std::vector<Damaged> damagedCopies(const std::string& library, const std::string
         {"named pipe", folder + "/" + base + "-pipe.so", "не обычный файл"},
         {"folder", folder + "/" + base + "-folder.so", "не обычный файл"},
     };
-    writeAll(out[0].file, cutShort(bytes));
-    writeAll(out[1].file, patched(bytes, EI_CLASS, uint8_t(sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64)));
-    writeAll(out[2].file, patched(bytes, offsetof(ElfW(Ehdr), e_machine), otherMachine));
-    writeAll(out[3].file, bytes.substr(0, sizeof(ElfW(Ehdr)) + 16));
+    testsupport::writeText(out[0].file, cutShort(bytes));
+    testsupport::writeText(out[1].file, patched(bytes, EI_CLASS, uint8_t(sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64)));
+    testsupport::writeText(out[2].file, patched(bytes, offsetof(ElfW(Ehdr), e_machine), otherMachine));
+    testsupport::writeText(out[3].file, bytes.substr(0, sizeof(ElfW(Ehdr)) + 16));
     EXPECT_EQ(::mkfifo(out[4].file.c_str(), 0600), 0);
     std::filesystem::create_directory(out[5].file);
     return out;
