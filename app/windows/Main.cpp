@@ -786,14 +786,16 @@ void TMainForm::LVTB_DelClick()
         // The operator learns what happened and what to do, the detail
         // goes to the log; the list shows the table as it is.
         const std::string why = e.operatorText().empty() ? std::string() : "\n\n" + e.operatorText();
-        plat::writeErrorLog("Ошибка при удалении анкеты", e.what());
-        StatusPanel0->setText(QString::fromUtf8(MsgWriteError));
-        plat::messageBox(this,
-                         "Анкету не удалось удалить." + why
+        AnketyWriteError error;
+        error.kind = AnketyWriteError::Kind::Refused;
+        error.headline = "Ошибка при удалении анкеты";
+        error.detail = e.what();
+        error.operatorText = "Анкету не удалось удалить." + why
                              + "\n\nПроверьте, что на диске есть свободное место и что у вас есть право записи в папку "
                                "базы данных, затем повторите удаление. Если ошибка повторится, сообщите администратору; "
-                               "подробности записаны в файл Error.log.",
-                         g_AppTitle, plat::MB_OK | plat::MB_ICONERROR);
+                               "подробности записаны в файл Error.log.";
+        StatusPanel0->setText(QString::fromUtf8(MsgWriteError));
+        ShowStoreWriteError(this, error);
     }
     m_pAnketySelect->RefreshList();
 }
