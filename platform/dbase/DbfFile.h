@@ -68,7 +68,6 @@ public:
     const Layout& layout() const { return *m_layout; }
     std::shared_ptr<const Layout> sharedLayout() const { return m_layout; }
     uint32_t rowCount() const { return m_rowCount; }
-    uint32_t changeCounter() const { return m_changeCounter; }
     // fstat + header state. Under the lock readHeader ran under, and until
     // the file is written, the fstat readHeader made stands for it.
     Stamp stamp() const;

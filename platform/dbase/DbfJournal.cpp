@@ -57,7 +57,7 @@ uint64_t xxh64(std::string_view bytes)
                        P4 = 0x85EBCA77C2B2AE63ull, P5 = 0x27D4EB2F165667C5ull;
     auto word = [](const char* p) {
         uint64_t w;
-        std::memcpy(&w, p, 8); // little-endian (checked in DbfFile.h)
+        std::memcpy(&w, p, 8); // little-endian (checked in DbfValue.h)
         return w;
     };
     auto round = [](uint64_t acc, uint64_t input) { return std::rotl(acc + input * P2, 31) * P1; };
