@@ -148,9 +148,7 @@ DbTableLock::DbTableLock(DbConnection* connection, const std::string& table) : m
         if (db::pathStillNames(path, *held->file))
             break;
         if (attempt == 8)
-            throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
-                                  + " не удалось изменить: другая программа снова и снова заменяет её файл.",
-                              "The file of table '" + table + "' (" + path + ") kept being replaced.");
+            db::refuseReplaced(table, path);
     }
     dbf::recoverJournal(*held->file);
     held->file->readHeader();

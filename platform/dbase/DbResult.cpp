@@ -26,8 +26,8 @@ const char* DbQuery::Impl::bytes(uint32_t row, uint32_t offset, uint32_t width)
         if (whole[0] != before[0] || std::memcmp(whole + from, before.data() + 1, to - from) != 0)
             throw DbFileError("Таблица «" + table + "» изменена другой программой во время чтения. "
                               "Повторите действие.",
-                              "Row " + std::to_string(row + 1) + " of table '" + table + "' (" + file->path()
-                                  + ") was changed by another program while it was read.");
+                              "Row " + std::to_string(row + 1) + " of " + dbf::tableForLog(table, file->path())
+                                  + " was changed by another program while it was read.");
     }
     const char* r = bufferRow(row - bufFirst);
     return offset == 0 || !spans ? r + offset : r + 1 + (offset - bufFrom);

@@ -57,14 +57,14 @@ void removeTable(const std::string& path, const std::string& table, const struct
                 continue; // replaced meanwhile: the file it names now
             throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
                                   + " не удалось удалить: другая программа снова и снова заменяет её файл.",
-                              "Cannot remove table '" + table + "' (" + path + "): another program keeps replacing it.");
+                              "Cannot remove " + dbf::tableForLog(table, path) + ": another program keeps replacing it.");
         }
         dbf::Stamp s = file->stamp();
         if (::unlink(path.c_str()) != 0) {
             int err = errno;
             throw DbFileError("Таблицу " + dbf::tableForOperator(table, path) + " не удалось удалить: "
                                   + systemErrorText(err) + ".",
-                              "Cannot remove table '" + table + "' (" + path + "): " + std::strerror(err) + ".");
+                              "Cannot remove " + dbf::tableForLog(table, path) + ": " + dbf::sysError(err) + ".");
         }
         ::unlink(dbf::journalPath(path).c_str());
         dbf::IndexCache::instance().forget(s.device, s.inode);
@@ -116,7 +116,7 @@ void writeNewTable(const std::string& folder, const std::string& file, const sql
         throw DbFileError("Таблицу «" + st.table + "» не удалось создать в папке «" + folder + "»: "
                               + systemErrorText(err) + ".",
                           "Cannot create table '" + st.table + "' in the folder '" + folder + "': "
-                              + std::strerror(err) + ".");
+                              + dbf::sysError(err) + ".");
     };
     int fd = createNewFile(temp, O_WRONLY, 0666);
     if (fd < 0)
@@ -250,7 +250,7 @@ void dbRemoveTableFile(const std::string& path)
             return;
         int err = errno;
         throw DbFileError("Таблицу " + dbf::tableForOperator(table, path) + " не удалось удалить: " + systemErrorText(err) + ".",
-                          "Cannot remove table '" + table + "' (" + path + "): " + std::strerror(err) + ".");
+                          "Cannot remove " + dbf::tableForLog(table, path) + ": " + dbf::sysError(err) + ".");
     }
     removeTable(path, table, nullptr);
 }

@@ -43,8 +43,8 @@ ReadLock::ReadLock(const TableFile& file)
         if (attempt == 8)
             throw DbFileError("Таблица «" + file.table() + "» не читается: запись в неё прерывается снова и снова. "
                               "Повторите действие позже.",
-                              "The journal of table '" + file.table() + "' (" + file.path()
-                                  + ") reappeared after every recovery.");
+                              "The journal of " + dbf::tableForLog(file.table(), file.path())
+                                  + " reappeared after every recovery.");
         recoverIfNeeded(file.path(), file.table());
     }
 }
@@ -70,6 +70,13 @@ void Writer::done(const std::vector<dbf::RowChange>& changes)
     dbf::IndexCache::instance().update(before, file.stamp(), file.layout(), file.table(), changes);
 }
 
+void refuseReplaced(const std::string& table, const std::string& path)
+{
+    throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
+                          + " не удалось изменить: другая программа снова и снова заменяет её файл.",
+                      "The file of " + dbf::tableForLog(table, path) + " kept being replaced.");
+}
+
 Writer& emplaceWriter(std::optional<Writer>& w, const std::string& path, const std::string& table,
                       const struct stat* found)
 {
@@ -80,9 +87,7 @@ Writer& emplaceWriter(std::optional<Writer>& w, const std::string& path, const s
             w.reset();
             found = nullptr;
             if (attempt == 8)
-                throw DbFileError("Таблицу " + dbf::tableForOperator(table, path)
-                                      + " не удалось изменить: другая программа снова и снова заменяет её файл.",
-                                  "The file of table '" + table + "' (" + path + ") kept being replaced.");
+                refuseReplaced(table, path);
         }
     }
 }

@@ -73,6 +73,10 @@ struct Writer {
     void done(const std::vector<dbf::RowChange>& changes);
 };
 
+// Refuses a change to a table whose file another program replaced again
+// and again while this one waited for its lock.
+[[noreturn]] void refuseReplaced(const std::string& table, const std::string& path);
+
 // The writer of the table file at path, made in w. A file removed or
 // replaced while it waited for the lock is left for what the path names
 // now (a removed table is then not found).
