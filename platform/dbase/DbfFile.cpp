@@ -343,12 +343,24 @@ void TableFile::useLayout(std::shared_ptr<const Layout> layout, const unsigned c
     rememberState(st, head);
 }
 
+namespace {
+
+// The file's identity, size and time of last change as fstat gave them.
+Stamp fileStamp(const struct stat& st)
+{
+    Stamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+} // namespace
+
 void TableFile::rememberState(const struct stat& st, const unsigned char* head)
 {
-    m_knownStamp.device = st.st_dev;
-    m_knownStamp.inode = st.st_ino;
-    m_knownStamp.size = st.st_size;
-    m_knownStamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    m_knownStamp = fileStamp(st);
     std::memcpy(m_knownState, head + 1, sizeof m_knownState);
     m_stateKnown = m_headKnown = true;
 }
@@ -385,20 +397,13 @@ const TextEncoding* TableFile::cpgEncoding() const
 
 Stamp TableFile::stamp() const
 {
-    if (m_stateKnown) {
-        Stamp s = m_knownStamp;
-        s.rowCount = m_rowCount;
-        s.changeCounter = m_changeCounter;
-        return s;
+    Stamp s = m_knownStamp;
+    if (!m_stateKnown) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            refuseRead(m_table, m_path, errno);
+        s = fileStamp(st);
     }
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
-        refuseRead(m_table, m_path, errno);
-    Stamp s;
-    s.device = st.st_dev;
-    s.inode = st.st_ino;
-    s.size = st.st_size;
-    s.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.rowCount = m_rowCount;
     s.changeCounter = m_changeCounter;
     return s;
