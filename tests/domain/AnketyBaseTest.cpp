@@ -6,11 +6,11 @@
 #include <charconv>
 #include <map>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "RegionalSettings.h"
+#include "FileText.h"
 #include "ScopedPlatform.h"
 #include "ScriptedMessageBoxes.h"
 #include <cstring>
@@ -98,10 +98,7 @@ protected:
     template <class Write>
     void refusedWrite(const testsupport::ScriptedMessageBoxes& boxes, AnketyWriteError::Kind kind, Write write)
     {
-        auto log = [&] {
-            std::ifstream in(m_folder.file("Error.log"), std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        };
+        auto log = [&] { return testsupport::readText(m_folder.file("Error.log")); };
         const std::string logBefore = log();
         const size_t boxesBefore = boxes.boxes().size();
         EXPECT_FALSE(write());
@@ -115,8 +112,7 @@ protected:
 
     std::vector<std::string> errorLog()
     {
-        std::ifstream in(m_folder.file("Error.log"), std::ios::binary);
-        std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::string text = testsupport::readText(m_folder.file("Error.log"));
         std::vector<std::string> lines;
         size_t pos = 0;
         while (pos < text.size()) {
@@ -136,12 +132,6 @@ protected:
 };
 
 // A questionnaire with a value in every field.
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void fill(TSNAnkety& a, const std::string& fio = "Д'Артаньян Шарль", const std::string& weight = "70,1")
 {
     ISNPersonalData* p = a.getPersonalData();
@@ -353,10 +343,10 @@ TEST_F(AnketyBase, AnUnchangedSaveAfterAnInsertLeavesTheRowAsItWas)
             a.getPhisicActivity()->setWork(hours);
             a.getPhisicActivity()->setWeekend(hours);
             ASSERT_TRUE(m_base.Insert(&a));
-            const std::string inserted = fileBytes(m_folder.file("anketa.dbf"));
+            const std::string inserted = testsupport::readText(m_folder.file("anketa.dbf"));
 
             ASSERT_TRUE(m_base.Update(&a));
-            EXPECT_EQ(fileBytes(m_folder.file("anketa.dbf")), inserted);
+            EXPECT_EQ(testsupport::readText(m_folder.file("anketa.dbf")), inserted);
 
             TSNAnkety loaded;
             ISNAnkety* p = &loaded;
@@ -451,13 +441,13 @@ TEST_F(AnketyBase, UpdateOfAQuestionnaireDeletedMeanwhileSaysSoAndWritesNothing)
     fill(b, "Вторая");
     ASSERT_TRUE(m_base.Insert(&a));
     ASSERT_TRUE(m_base.Insert(&b));
-    const std::string before = fileBytes(m_folder.file("anketa.dbf"));
+    const std::string before = testsupport::readText(m_folder.file("anketa.dbf"));
     // Another operator's store deletes the first questionnaire.
     TSNAnketyBase other;
     other.setFolder(m_folder.slash());
     other.Open("anketa.dbf");
     other.Delete(1);
-    const std::string afterDelete = fileBytes(m_folder.file("anketa.dbf"));
+    const std::string afterDelete = testsupport::readText(m_folder.file("anketa.dbf"));
     ASSERT_NE(afterDelete, before);
 
     testsupport::ScriptedMessageBoxes boxes;
@@ -470,7 +460,7 @@ TEST_F(AnketyBase, UpdateOfAQuestionnaireDeletedMeanwhileSaysSoAndWritesNothing)
     EXPECT_TRUE(e.headline.empty()) << "nothing to log";
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_FALSE(std::filesystem::exists(m_folder.file("Error.log")));
-    EXPECT_EQ(fileBytes(m_folder.file("anketa.dbf")), afterDelete);
+    EXPECT_EQ(testsupport::readText(m_folder.file("anketa.dbf")), afterDelete);
     EXPECT_EQ(a.getID(), 1);
 
     // The other questionnaire still updates, also when nothing changes.
@@ -601,12 +591,8 @@ TEST_F(AnketyBase, AnUpdateLeavesTheBytesItsStatementsLeaveOneByOne)
         command.setCommandText(text);
         EXPECT_EQ(command.execute(), 1) << text;
     }
-    auto bytes = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string updated = bytes(m_folder.file("anketa.dbf"));
-    EXPECT_EQ(updated, bytes(copy + "anketa.dbf"));
+    const std::string updated = testsupport::readText(m_folder.file("anketa.dbf"));
+    EXPECT_EQ(updated, testsupport::readText(copy + "anketa.dbf"));
     EXPECT_FALSE(std::filesystem::exists(m_folder.file("anketa.dbf-journal")));
     TSNAnkety loaded;
     ISNAnkety* p = &loaded;
@@ -706,13 +692,9 @@ TEST_F(AnketyBase, AnInsertLeavesTheBytesAnInsertStatementOfItsValuesLeaves)
             command.setCommandText(text);
             EXPECT_EQ(command.execute(), 1) << text;
         }
-        auto bytes = [](const std::string& path) {
-            std::ifstream in(path, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        };
-        const std::string inserted = bytes(m_folder.file("anketa.dbf"));
+        const std::string inserted = testsupport::readText(m_folder.file("anketa.dbf"));
         EXPECT_GT(inserted.size(), 4 * 4000u);
-        EXPECT_TRUE(inserted == bytes(copy + "anketa.dbf"));
+        EXPECT_TRUE(inserted == testsupport::readText(copy + "anketa.dbf"));
     }
 }
 

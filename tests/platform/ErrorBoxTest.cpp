@@ -1,12 +1,11 @@
 // The application's error box: the operator's text in the box, the
 // technical detail in Error.log of the current folder.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempFolder.h"
 #include "platform/core/Errors.h"
@@ -30,11 +29,7 @@ protected:
         plat::setApplicationTitle(m_title);
     }
     // Error.log as UTF-8 text.
-    std::string log() const
-    {
-        std::ifstream in(m_folder.file("Error.log"), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string log() const { return testsupport::readText(m_folder.file("Error.log")); }
 
     testsupport::TempFolder m_folder{"sonaris-errorbox"};
     std::filesystem::path m_cwd;
