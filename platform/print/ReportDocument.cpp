@@ -297,9 +297,6 @@ void ReportDocument::fields(const std::vector<std::pair<QString, QString>>& rows
 
 namespace {
 
-// Marks the framed tables (the label-value lists are tables without frame).
-constexpr int kFramedTable = QTextFormat::UserProperty + 20;
-
 // Fills a framed table at the cursor with the caption rows and rows
 // [from, to) of a report table.
 QTextTable* insertFramedTable(QTextCursor& cursor, const std::vector<ReportDocument::Column>& columns,
@@ -313,7 +310,6 @@ QTextTable* insertFramedTable(QTextCursor& cursor, const std::vector<ReportDocum
     tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
     tf.setCellPadding(mm(0.7));
-    tf.setProperty(kFramedTable, true);
     const bool grouped = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return !c.group.isEmpty(); });
     const int captionRows = grouped ? 2 : 1;
     // Should a single row not fit on a page, its part goes on under the
@@ -487,15 +483,6 @@ bool ReportDocument::moveToNextPage(QTextTable* table)
     f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     table->setFormat(f);
     return true;
-}
-
-std::vector<QTextTable*> ReportDocument::framedTables() const
-{
-    std::vector<QTextTable*> tables;
-    for (QTextFrame* frame : m_document.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame); table && table->format().boolProperty(kFramedTable))
-            tables.push_back(table);
-    return tables;
 }
 
 void ReportDocument::barChart(const std::vector<Bar>& bars)

@@ -92,9 +92,6 @@ public:
 
     QTextDocument& document() { return m_document; }
 
-    // The framed tables of the document in their order, one per page part.
-    std::vector<QTextTable*> framedTables() const;
-
     // Smallest number of a table's rows on a page of their own: the last
     // part of a longer table takes rows from the part before rather than
     // stand with fewer; a table whose first part would hold fewer starts on
