@@ -7,10 +7,9 @@
 
 #include <QProcess>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "FileText.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -23,14 +22,6 @@ fs::path fromEnv(const char* name)
     if (!value)
         throw std::runtime_error(std::string(name) + " is not set");
     return value;
-}
-
-std::string readAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The part of the stage the registration reads: the two tools, the
@@ -107,7 +98,7 @@ TEST_F(StageScript, RegistersTheStagedReportsInTheStagingsOwnRegistryNeverInTheA
         const fs::path own = checkout / "build" / "run" / "HKEY_CURRENT_USER.reg";
         EXPECT_EQ(s.printed, own.string());
         ASSERT_TRUE(fs::is_regular_file(own));
-        const std::string text = readAll(own);
+        const std::string text = testsupport::readText(own);
         // The two report servers and the three plug-ins of this stage.
         const fs::path staged = checkout / "build" / "stage";
         for (const fs::path& lib : {staged / "SNBaseReport" / "SNBaseReport.so", staged / "Corvina" / "Lumeto.so",
@@ -127,14 +118,14 @@ TEST_F(StageScript, ASecondCheckoutLeavesTheFirstOnesReportsAlone)
     copyStage(second / "build" / "stage");
     const Staged a = stage(first, true);
     ASSERT_EQ(a.exitCode, 0);
-    const std::string before = readAll(a.printed);
+    const std::string before = testsupport::readText(a.printed);
     ASSERT_NE(before.find((first / "build" / "stage" / "Tesmar" / "Tesmar.so").string()), std::string::npos);
 
     const Staged b = stage(second, true);
     ASSERT_EQ(b.exitCode, 0);
     EXPECT_NE(b.printed, a.printed);
-    EXPECT_EQ(readAll(a.printed), before) << "the first checkout's registrations are untouched";
-    const std::string secondText = readAll(b.printed);
+    EXPECT_EQ(testsupport::readText(a.printed), before) << "the first checkout's registrations are untouched";
+    const std::string secondText = testsupport::readText(b.printed);
     EXPECT_NE(secondText.find((second / "build" / "stage" / "Tesmar" / "Tesmar.so").string()), std::string::npos);
     EXPECT_EQ(secondText.find((first / "build").string()), std::string::npos);
 }
@@ -148,7 +139,7 @@ TEST_F(StageScript, ARegistryNamedBySonarisRegistryIsTheOneWritten)
     const Staged s = stage(checkout, true, named.string());
     ASSERT_EQ(s.exitCode, 0);
     EXPECT_EQ(s.printed, named.string());
-    EXPECT_NE(readAll(named).find((checkout / "build" / "stage" / "Brandel" / "Brandel.so").string()),
+    EXPECT_NE(testsupport::readText(named).find((checkout / "build" / "stage" / "Brandel" / "Brandel.so").string()),
               std::string::npos);
     EXPECT_FALSE(fs::exists(checkout / "build" / "run"));
     for (const fs::path& account : accountRegistries())
