@@ -297,6 +297,13 @@ void ReportDocument::fields(const std::vector<std::pair<QString, QString>>& rows
 
 namespace {
 
+// The caption rows of a framed table: two when columns are grouped, else one.
+int captionRowCount(const std::vector<ReportDocument::Column>& columns)
+{
+    const bool grouped = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return !c.group.isEmpty(); });
+    return grouped ? 2 : 1;
+}
+
 // Fills a framed table at the cursor with the caption rows and rows
 // [from, to) of a report table.
 QTextTable* insertFramedTable(QTextCursor& cursor, const std::vector<ReportDocument::Column>& columns,
@@ -310,8 +317,7 @@ QTextTable* insertFramedTable(QTextCursor& cursor, const std::vector<ReportDocum
     tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
     tf.setCellPadding(mm(0.7));
-    const bool grouped = std::any_of(columns.begin(), columns.end(), [](const auto& c) { return !c.group.isEmpty(); });
-    const int captionRows = grouped ? 2 : 1;
+    const int captionRows = captionRowCount(columns);
     // Should a single row not fit on a page, its part goes on under the
     // caption rows.
     tf.setHeaderRowCount(captionRows);
@@ -396,8 +402,7 @@ void ReportDocument::table(const std::vector<Column>& columns, const std::vector
 {
     if (columns.empty())
         return;
-    const bool grouped = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.group.isEmpty(); });
-    const int captionRows = grouped ? 2 : 1;
+    const int captionRows = captionRowCount(columns);
     const double page = m_document.pageSize().height();
 
     // The table's height laid out whole, without pages, on a page of this
