@@ -61,7 +61,6 @@ public:
     static int registerServer();
     static int unregisterServer();
 
-    const std::string& logFile() const { return m_file; }
     std::vector<std::string> lines() const;
     std::vector<ReportCall> calls() const;
     // The calls of one server ("SNBaseReport", "Lumeto"), events included.
