@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "DbTestSupport.h"
+#include "OperatorText.h"
 #include "TableHolder.h"
 #include "platform/dbase/DbfFile.h"
 
 using dbtest::Db;
+using testsupport::operatorTextOf;
 using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
@@ -27,16 +29,6 @@ void makeTable(Db& db)
     db.exec("create table t (ID NUMBER, NAME CHAR(20))");
     db.exec("insert into t values(1, 'первая')");
     db.exec("insert into t values(2, 'вторая')");
-}
-
-std::string operatorTextOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const plat::DbError& e) {
-        return e.operatorText();
-    }
-    return "";
 }
 
 } // namespace
