@@ -1069,7 +1069,7 @@ int32_t TMainForm::exportRowId(int row) const
 
 std::string TMainForm::exportRowName(int row) const
 {
-    return m_pAnketySelect ? m_pAnketySelect->itemSubItem(row, 1) : std::string();
+    return m_pAnketySelect ? m_pAnketySelect->itemSubItem(row, TAnketyListModel::FioSubItem) : std::string();
 }
 
 // ---- View settings ----

@@ -38,7 +38,7 @@ std::string TAnketyListModel::subItem(int row, int index) const
     const Row& r = m_rows.at(static_cast<size_t>(row));
     switch (index) {
     case 0: return plat::intToStr(r.num);
-    case 1: return r.fio;
+    case FioSubItem: return r.fio;
     case 2: return plat::formatDateTime("dd/mm/yyyy", r.birthDate);
     case 3: return r.sex;
     case 4: return plat::formatDateTime("dd/mm/yyyy", r.dateOpr);

@@ -33,6 +33,8 @@ public:
 
     // The visible columns: "№" and six sub-items.
     static constexpr int ColumnCount = 7;
+    // Sub-item 1 is the full name.
+    static constexpr int FioSubItem = 1;
     // Sub-item 6 (the eighth text of a row) is the record identifier.
     static constexpr int IdSubItem = 6;
 
