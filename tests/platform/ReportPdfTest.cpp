@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdio>
 
+#include "ScopedEnv.h"
 #include "ScopedPlatform.h"
 #include "TempFolder.h"
 #include "platform/core/DateTime.h"
@@ -14,33 +15,19 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-class ScopedVariable {
-public:
-    explicit ScopedVariable(const char* value)
-    {
-        if (value)
-            ::setenv("SONARIS_REPORT_PDF", value, 1);
-        else
-            ::unsetenv("SONARIS_REPORT_PDF");
-    }
-    ~ScopedVariable() { ::unsetenv("SONARIS_REPORT_PDF"); }
-};
-
-} // namespace
+using testsupport::ScopedEnv;
 
 TEST(ReportPdf, TheFolderIsWhatTheVariableNames)
 {
     {
-        ScopedVariable unset(nullptr);
+        ScopedEnv unset("SONARIS_REPORT_PDF");
         EXPECT_EQ(plat::reportPdfFolder(), "");
     }
     {
-        ScopedVariable empty("");
+        ScopedEnv empty("SONARIS_REPORT_PDF", "");
         EXPECT_EQ(plat::reportPdfFolder(), "");
     }
-    ScopedVariable set("/tmp/отчеты PDF");
+    ScopedEnv set("SONARIS_REPORT_PDF", "/tmp/отчеты PDF");
     EXPECT_EQ(plat::reportPdfFolder(), "/tmp/отчеты PDF");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Sets an environment variable for the lifetime of the object and then
-// restores it (or removes it when it was not set).
+// Sets (or removes) an environment variable for the lifetime of the object
+// and then restores it (or removes it when it was not set).
 #include <cstdlib>
 #include <string>
 
@@ -8,13 +8,18 @@ namespace testsupport {
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name)
+    {
+        ::setenv(name, value.c_str(), 1);
+    }
+    // Removes the variable.
+    explicit ScopedEnv(const char* name) : m_name(name)
     {
         if (const char* old = std::getenv(name)) {
             m_old = old;
             m_had = true;
         }
-        ::setenv(name, value.c_str(), 1);
+        ::unsetenv(name);
     }
     ~ScopedEnv()
     {
