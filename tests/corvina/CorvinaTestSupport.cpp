@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "FileText.h"
+
 namespace corvinatest {
 
 void TestAnkety::setPerson(const std::string& sex, const std::string& birthDate, const std::string& weight,
@@ -80,10 +82,7 @@ void writeFile(const std::string& path, const std::string& bytes)
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testsupport::readText(path);
 }
 
 } // namespace corvinatest

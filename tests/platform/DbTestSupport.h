@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FileText.h"
 #include "TempFolder.h"
 #include "platform/dbase/Database.h"
 #include "platform/dbase/DbfLock.h"
@@ -18,8 +19,7 @@ namespace dbtest {
 
 inline std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testsupport::readText(path);
 }
 
 // Rewritten in place rather than truncated first, which makes some file

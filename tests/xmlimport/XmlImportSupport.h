@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "TempFolder.h"
 #include "platform/core/Codepage.h"
 
@@ -66,8 +67,7 @@ inline void writeFile(const std::string& path, const std::string& bytes)
 
 inline std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::readText(path);
 }
 
 // A settings file with the three attributes (Windows-1251, as delivered).
