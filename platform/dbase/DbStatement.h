@@ -38,19 +38,36 @@ class RowEdit {
 public:
     RowEdit(const Layout& layout, const sql::Statement& st) : m_st(st)
     {
-        if (st.kind == sql::Statement::Delete)
+        if (st.kind == sql::Statement::Delete) {
+            m_bytes.assign(1, dbf::kDeleted);
+            m_patches.push_back({0, 1, 0, nullptr, nullptr});
+            m_ready = true;
             return;
-        m_sets.reserve(st.assignments.size());
+        }
+        m_patches.reserve(st.assignments.size());
         size_t next = 0; // statements mostly name the columns in table order
+        uint32_t from = 0;
+        bool ascending = true;
         for (const auto& [column, value] : st.assignments) {
             int i = layout.namesUnique && next < layout.fields.size() && dbf::sameKey(layout.fields[next].key, column)
                 ? int(next)
                 : layout.findField(column);
-            next = size_t(i) + 1;
             if (i < 0)
-                throw DbError("В таблице «" + st.table + "» нет поля «" + column + "».",
-                              "Table '" + st.table + "' has no column " + column + ".");
-            m_sets.emplace_back(&layout.fields[size_t(i)], &value);
+                throw DbError("В таблице «" + st.table + "» нет поля «" + std::string(column) + "».",
+                              "Table '" + st.table + "' has no column " + std::string(column) + ".");
+            ascending = ascending && size_t(i) >= next;
+            next = size_t(i) + 1;
+            const Field* field = &layout.fields[size_t(i)];
+            m_patches.push_back({field->offset, field->width, from, field, &value});
+            from += field->width;
+        }
+        m_bytes.resize(from);
+        if (!ascending) { // a column named twice? only the end result counts then
+            std::vector<uint32_t> offsets;
+            for (const Patch& p : m_patches)
+                offsets.push_back(p.offset);
+            std::sort(offsets.begin(), offsets.end());
+            m_twice = std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
         }
     }
 
@@ -59,28 +76,8 @@ public:
     {
         if (m_ready)
             return;
-        if (m_st.kind == sql::Statement::Delete) {
-            m_bytes.assign(1, dbf::kDeleted);
-            m_patches.push_back({0, 0, 1});
-        } else {
-            size_t total = 0;
-            for (const auto& set : m_sets)
-                total += set.first->width;
-            m_bytes.assign(total, ' ');
-            m_patches.reserve(m_sets.size());
-            std::vector<uint32_t> offsets;
-            offsets.reserve(m_sets.size());
-            size_t at = 0;
-            for (const auto& [field, value] : m_sets) {
-                encodeValue(*value, *field, m_bytes.data() + at, m_st.table);
-                m_patches.push_back({field->offset, uint32_t(at), field->width});
-                offsets.push_back(field->offset);
-                at += field->width;
-            }
-            if (!std::is_sorted(offsets.begin(), offsets.end())) // mostly named in table order
-                std::sort(offsets.begin(), offsets.end());
-            m_twice = std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
-        }
+        for (const Patch& p : m_patches)
+            encodeValue(*p.value, *p.field, m_bytes.data() + p.from, m_st.table);
         m_ready = true;
     }
 
@@ -88,7 +85,7 @@ public:
     bool apply(std::string& record)
     {
         prepare();
-        if (m_twice) { // a column set twice: only the end result counts
+        if (m_twice) {
             std::string before = record;
             for (const Patch& p : m_patches)
                 std::memcpy(record.data() + p.offset, m_bytes.data() + p.from, p.width);
@@ -107,14 +104,18 @@ public:
     }
 
 private:
+    // Bytes written into a row: where in the row, how many, where they
+    // are in m_bytes; the column and the value they are made from (none
+    // for a delete's mark).
     struct Patch {
-        uint32_t offset; // in the row
-        uint32_t from;   // in m_bytes
+        uint32_t offset;
         uint32_t width;
+        uint32_t from;
+        const Field* field;
+        const sql::Value* value;
     };
     std::string m_bytes; // the bytes of every patch, one after the other
     const sql::Statement& m_st;
-    std::vector<std::pair<const Field*, const sql::Value*>> m_sets;
     std::vector<Patch> m_patches;
     bool m_ready = false;
     bool m_twice = false;

@@ -22,7 +22,7 @@ Match makeMatch(const Layout& layout, const sql::Condition& c, std::string_view 
     const sql::Value& v = c.value;
     switch (f.type) {
     case 'C': {
-        m.text = v.kind == sql::Value::Text ? v.text : shortestDecimal(v.number, separator());
+        m.text = v.kind == sql::Value::Text ? std::string(v.text) : shortestDecimal(v.number, separator());
         while (!m.text.empty() && m.text.back() == ' ')
             m.text.pop_back();
         return m;

@@ -148,9 +148,9 @@ uint32_t appendRow(Writer& w, std::string record)
 
 void rewriteRows(Writer& w, const std::vector<dbf::RowChange>& changes, uint32_t raises)
 {
-    dbf::Journal journal(w.file);
     const uint32_t rowCount = w.file.rowCount();
     const std::string state = w.file.nextHeaderState(rowCount, raises); // date, row count and change counter
+    dbf::Journal journal(w.file, 1 + changes.size(), state.size() + changes.size() * size_t(w.file.layout().recordLength));
     journal.save(1, w.file.headerState(), state);
     for (const auto& c : changes)
         journal.save(w.file.rowOffset(c.row), c.before, c.after);

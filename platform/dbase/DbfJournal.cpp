@@ -119,13 +119,21 @@ bool journalExists(const std::string& tablePath)
     return ::lstat(journalPath(tablePath).c_str(), &st) == 0;
 }
 
+Journal::Journal(const TableFile& file, size_t entries, size_t bytes) : m_file(file)
+{
+    // The head, each entry's offset and size, its old and new bytes, and
+    // the checksum: the journal is made in one allocation.
+    m_bytes.reserve(kJournalHead + 16 * entries + 2 * bytes + 8);
+    m_bytes.assign(kJournalHead, '\0');
+}
+
 void Journal::save(uint64_t offset, std::string_view before, std::string_view after)
 {
-    put64(m_entries, offset);
-    put64(m_entries, before.size());
-    m_entries += before;
-    m_entries.append(after.data(), std::min(after.size(), before.size()));
-    m_entries.append(before.size() - std::min(after.size(), before.size()), '\0');
+    put64(m_bytes, offset);
+    put64(m_bytes, before.size());
+    m_bytes += before;
+    m_bytes.append(after.data(), std::min(after.size(), before.size()));
+    m_bytes.append(before.size() - std::min(after.size(), before.size()), '\0');
     ++m_count;
 }
 
@@ -133,19 +141,20 @@ void Journal::commitToDisk()
 {
     Stamp s = m_file.stamp();
     const Layout& layout = m_file.layout();
-    std::string out;
-    out.reserve(64 + m_entries.size()); // the head, the entries and the checksum: one allocation
-    out.append(kJournalMagic3, 8);
-    put64(out, uint64_t(s.device));
-    put64(out, uint64_t(s.inode));
-    put64(out, uint64_t(s.size));
-    out += layoutStamp(layout.version, layout.languageDriver, layout.headerLength, layout.recordLength);
-    out.push_back(char(uint8_t(m_count)));
-    out.push_back(char(uint8_t(m_count >> 8)));
-    out.push_back(char(uint8_t(m_count >> 16)));
-    out.push_back(char(uint8_t(m_count >> 24)));
-    out += m_entries;
-    put64(out, journalChecksum(out));
+    std::string head;
+    head.reserve(kJournalHead);
+    head.append(kJournalMagic3, 8);
+    put64(head, uint64_t(s.device));
+    put64(head, uint64_t(s.inode));
+    put64(head, uint64_t(s.size));
+    head += layoutStamp(layout.version, layout.languageDriver, layout.headerLength, layout.recordLength);
+    head.push_back(char(uint8_t(m_count)));
+    head.push_back(char(uint8_t(m_count >> 8)));
+    head.push_back(char(uint8_t(m_count >> 16)));
+    head.push_back(char(uint8_t(m_count >> 24)));
+    m_bytes.replace(0, kJournalHead, head);
+    put64(m_bytes, journalChecksum(m_bytes));
+    const std::string& out = m_bytes;
     std::string path = journalPath(m_file.path());
     auto refuse = [&](int err) {
         throw DbFileError("Журнал изменений таблицы " + tableForOperator(m_file.table(), m_file.path())

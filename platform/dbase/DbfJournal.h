@@ -27,7 +27,8 @@ uint64_t journalChecksum(std::string_view bytes);
 
 class Journal {
 public:
-    explicit Journal(const TableFile& file) : m_file(file) {}
+    // Room made for `entries` places of `bytes` bytes of the table in all.
+    Journal(const TableFile& file, size_t entries, size_t bytes);
     // The bytes at offset (read under the same lock) and those the writer
     // is going to write there.
     void save(uint64_t offset, std::string_view before, std::string_view after);
@@ -35,7 +36,7 @@ public:
     void finish();                           // removes it
 private:
     const TableFile& m_file;
-    std::string m_entries;
+    std::string m_bytes; // the journal: room for its head, then the entries
     uint32_t m_count = 0;
 };
 

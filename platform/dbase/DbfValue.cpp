@@ -268,7 +268,7 @@ bool parseDateText(std::string_view text, TDateTime& value)
 }
 
 // Text into a column of any type.
-void encodeText(const std::string& text, const Field& f, char* out, std::string_view table)
+void encodeText(std::string_view text, const Field& f, char* out, std::string_view table)
 {
     dbf::Context ctx{table, f.name};
     if (f.type == 'C') {

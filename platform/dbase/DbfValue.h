@@ -144,7 +144,7 @@ std::string columnOf(const Field& f, std::string_view table);
 
 // Text, a number (a date as its day count), a whole number or a date and
 // time into a column of any type, as out's field.width bytes.
-void encodeText(const std::string& text, const Field& f, char* out, std::string_view table);
+void encodeText(std::string_view text, const Field& f, char* out, std::string_view table);
 void encodeNumeric(double value, const Field& f, char* out, std::string_view table);
 void encodeInteger(int32_t value, const Field& field, char* out, std::string_view table);
 void encodeDateTime(TDateTime value, const Field& field, char* out, std::string_view table);

@@ -43,6 +43,7 @@ public:
     Statement statement()
     {
         Statement st;
+        m_st = &st;
         if (word("create"))
             createTable(st);
         else if (word("drop"))
@@ -80,7 +81,7 @@ private:
     ColumnDef columnDef()
     {
         ColumnDef col;
-        col.name = name("a column name");
+        col.name = std::string(name("a column name"));
         if (word("char")) {
             col.type = 'C';
             expect('(');
@@ -110,14 +111,14 @@ private:
         } else if (wordBefore("max", '(')) {
             st.projection = Statement::MaxOf;
             expect('(');
-            st.column = name("a column name");
+            st.column = std::string(name("a column name"));
             expect(')');
         } else {
             st.projection = Statement::OneColumn;
-            st.column = name("'*' or a column name");
+            st.column = std::string(name("'*' or a column name"));
         }
         expectWord("from");
-        st.table = name("a table name");
+        st.table = std::string(name("a table name"));
         if (word("where"))
             st.where = condition();
     }
@@ -126,7 +127,7 @@ private:
     void tableOf(Statement& st, Statement::Kind kind)
     {
         st.kind = kind;
-        st.table = name("a table name");
+        st.table = std::string(name("a table name"));
     }
 
     // The "where C = value" an update or delete must end with.
@@ -152,7 +153,9 @@ private:
     {
         tableOf(st, Statement::Update);
         expectWord("set");
-        st.assignments.reserve(1 + size_t(std::count(m_text.begin() + m_pos, m_text.end(), ',')));
+        // Room for the assignments of a typical statement ("Q12F = 3, "
+        // takes ten characters); more grow the list as usual.
+        st.assignments.reserve(1 + (m_text.size() - m_pos) / 8);
         do {
             auto& [column, set] = st.assignments.emplace_back();
             column = name("a column name");
@@ -247,8 +250,8 @@ private:
     }
 
     // A table or column name: bare, or in [...], "..." or `...` with the
-    // closing character doubled inside.
-    std::string name(std::string_view what)
+    // closing character doubled inside (kept undoubled in the statement).
+    std::string_view name(std::string_view what)
     {
         skipBlanks();
         if (m_pos >= m_text.size())
@@ -274,7 +277,7 @@ private:
             if (out.empty())
                 fail(what);
             m_pos = p + 1;
-            return out;
+            return m_st->undoubled.emplace_back(std::move(out));
         }
         const size_t start = m_pos;
         size_t end = start;
@@ -283,7 +286,7 @@ private:
         if (end == start)
             fail(what);
         m_pos = end;
-        return std::string(m_text.substr(start, end - start));
+        return m_text.substr(start, end - start);
     }
 
     int wholeNumber(const std::string& what)
@@ -307,23 +310,34 @@ private:
             number(v);
     }
 
-    // A text between apostrophes, at m_pos.
+    // A text between apostrophes, at m_pos: a view of the statement's
+    // text, or of the statement's copy where an apostrophe is doubled.
     void text(Value& v)
     {
         v.kind = Value::Text;
-        // Up to each apostrophe at once; a doubled one stands for one.
-        size_t p = m_pos + 1;
+        const size_t first = m_pos + 1;
+        size_t close = m_text.find('\'', first);
+        if (close == std::string_view::npos)
+            fail("the closing apostrophe of a text");
+        if (close + 1 >= m_text.size() || m_text[close + 1] != '\'') {
+            v.text = m_text.substr(first, close - first);
+            m_pos = close + 1;
+            return;
+        }
+        std::string& copy = m_st->undoubled.emplace_back();
+        size_t p = first;
         for (;;) {
-            const size_t close = m_text.find('\'', p);
-            if (close == std::string_view::npos)
-                fail("the closing apostrophe of a text");
-            v.text.append(m_text.data() + p, close - p);
+            copy.append(m_text.data() + p, close - p);
             if (close + 1 < m_text.size() && m_text[close + 1] == '\'') {
-                v.text.push_back('\'');
+                copy.push_back('\'');
                 p = close + 2;
+                close = m_text.find('\'', p);
+                if (close == std::string_view::npos)
+                    fail("the closing apostrophe of a text");
                 continue;
             }
             m_pos = close + 1;
+            v.text = copy;
             return;
         }
     }
@@ -392,7 +406,7 @@ private:
     Condition condition()
     {
         Condition c;
-        c.column = name("a column name");
+        c.column = std::string(name("a column name"));
         expect('=');
         skipBlanks();
         const size_t from = m_pos;
@@ -403,6 +417,7 @@ private:
 
     std::string_view m_text;
     size_t m_pos = 0;
+    Statement* m_st = nullptr; // the statement being read
 };
 
 } // namespace

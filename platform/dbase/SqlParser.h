@@ -1,18 +1,21 @@
 #pragma once
 // The SQL dialect of the table access (see Database.h for the statement
 // forms). Internal to the table access layer.
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace plat::sql {
 
+// The names and texts of a parsed statement are views into the text it
+// was parsed from (a text with doubled apostrophes, into the statement's
+// own copy of it undoubled): the statement is used while that text lives.
 struct Value {
     enum Kind { Number, Text } kind = Number;
     double number = 0;
-    std::string text;       // UTF-8, apostrophes undoubled
+    std::string_view text;  // UTF-8, apostrophes undoubled
 };
 
 struct Condition {
@@ -27,6 +30,11 @@ struct ColumnDef {
     int width = 0;          // CHAR(n)
 };
 
+struct Assignment {
+    std::string_view column;
+    Value value;
+};
+
 struct Statement {
     enum Kind { CreateTable, DropTable, Select, Insert, Update, Delete } kind = Select;
     std::string table;
@@ -35,7 +43,8 @@ struct Statement {
     std::string column;                             // select C / select max(C)
     std::optional<Condition> where;                 // select, update, delete
     std::vector<Value> values;                      // insert
-    std::vector<std::pair<std::string, Value>> assignments; // update
+    std::vector<Assignment> assignments;            // update
+    std::deque<std::string> undoubled;              // texts whose apostrophes were doubled
 };
 
 // Throws DbSyntaxError quoting the statement and what was expected.
