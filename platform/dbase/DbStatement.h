@@ -40,7 +40,7 @@ public:
     {
         if (st.kind == sql::Statement::Delete) {
             m_bytes.assign(1, dbf::kDeleted);
-            m_patches.push_back({0, 1, 0, nullptr, nullptr});
+            m_patches.emplace_back(0u, 1u, 0u, nullptr, nullptr);
             m_ready = true;
             return;
         }
@@ -58,7 +58,7 @@ public:
             ascending = ascending && size_t(i) >= next;
             next = size_t(i) + 1;
             const Field* field = &layout.fields[size_t(i)];
-            m_patches.push_back({field->offset, field->width, from, field, &value});
+            m_patches.emplace_back(field->offset, field->width, from, field, &value);
             from += field->width;
         }
         m_bytes.resize(from);

@@ -277,7 +277,7 @@ private:
             if (out.empty())
                 fail(what);
             m_pos = p + 1;
-            return m_st->undoubled.emplace_back(std::move(out));
+            return m_st->undoubled.emplace_front(std::move(out));
         }
         const size_t start = m_pos;
         size_t end = start;
@@ -324,7 +324,7 @@ private:
             m_pos = close + 1;
             return;
         }
-        std::string& copy = m_st->undoubled.emplace_back();
+        std::string& copy = m_st->undoubled.emplace_front();
         size_t p = first;
         for (;;) {
             copy.append(m_text.data() + p, close - p);

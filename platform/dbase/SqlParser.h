@@ -1,7 +1,7 @@
 #pragma once
 // The SQL dialect of the table access (see Database.h for the statement
 // forms). Internal to the table access layer.
-#include <deque>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +44,7 @@ struct Statement {
     std::optional<Condition> where;                 // select, update, delete
     std::vector<Value> values;                      // insert
     std::vector<Assignment> assignments;            // update
-    std::deque<std::string> undoubled;              // texts whose apostrophes were doubled
+    std::forward_list<std::string> undoubled;       // texts and names that had a doubled quote
 };
 
 // Throws DbSyntaxError quoting the statement and what was expected.
