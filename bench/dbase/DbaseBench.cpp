@@ -278,52 +278,6 @@ struct Header {
     }
 };
 
-// Windows-1251 to UTF-8 through a table of the 256 byte forms.
-struct Cp1251 {
-    char forms[256][4];
-    uint8_t lengths[256];
-    Cp1251()
-    {
-        for (int b = 0; b < 256; ++b) {
-            char c = char(b);
-            std::string f = plat::cp1251ToUtf8(std::string_view(&c, 1));
-            std::memcpy(forms[b], f.data(), f.size());
-            lengths[b] = uint8_t(f.size());
-        }
-    }
-    std::string text(const char* raw, uint32_t width) const
-    {
-        while (width > 0 && raw[width - 1] == ' ')
-            --width;
-        std::string out;
-        out.resize(size_t(width) * 2);
-        char* d = out.data();
-        for (uint32_t i = 0; i < width; ++i) {
-            auto b = uint8_t(raw[i]);
-            std::memcpy(d, forms[b], 2);
-            d += lengths[b];
-        }
-        out.resize(size_t(d - out.data()));
-        return out;
-    }
-};
-const Cp1251& cp1251()
-{
-    static Cp1251 table;
-    return table;
-}
-
-double number(const char* raw, uint32_t width)
-{
-    while (width > 0 && *raw == ' ') {
-        ++raw;
-        --width;
-    }
-    double v = 0;
-    std::from_chars(raw, raw + width, v);
-    return v;
-}
-
 std::string dateText(const char* raw)
 {
     return std::string{raw[6], raw[7], '.', raw[4], raw[5], '.', raw[0], raw[1], raw[2], raw[3]};
@@ -337,7 +291,7 @@ struct ListRow {
 void BM_FloorListFill(benchmark::State& state)
 {
     BenchDatabase& db = database();
-    const Cp1251& cp = cp1251();
+    const Cp1251Text& cp = Cp1251Text::instance();
     size_t count = 0;
     for (auto _ : state) {
         int fd = ::open(db.file.c_str(), O_RDONLY);
@@ -354,8 +308,8 @@ void BM_FloorListFill(benchmark::State& state)
             if (rec[0] == '*')
                 continue;
             ListRow row;
-            row.id = int32_t(number(rec + id.offset, id.width));
-            row.num = std::to_string(int64_t(number(rec + num.offset, num.width)));
+            row.id = int32_t(FieldNumber(rec + id.offset, id.width));
+            row.num = std::to_string(int64_t(FieldNumber(rec + num.offset, num.width)));
             row.fio = cp.text(rec + fio.offset, fio.width);
             row.birth = dateText(rec + birth.offset);
             row.sex = cp.text(rec + sex.offset, sex.width);
@@ -375,7 +329,7 @@ BENCHMARK(BM_FloorListFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 void BM_FloorLoad(benchmark::State& state)
 {
     BenchDatabase& db = database();
-    const Cp1251& cp = cp1251();
+    const Cp1251Text& cp = Cp1251Text::instance();
     int fd = ::open(db.file.c_str(), O_RDONLY);
     unsigned char head[8192];
     ::pread(fd, head, sizeof head, 0);
@@ -389,7 +343,7 @@ void BM_FloorLoad(benchmark::State& state)
         std::string texts;
         for (const auto& c : h.columns) {
             if (c.type == 'N')
-                sum += number(rec.data() + c.offset, c.width);
+                sum += FieldNumber(rec.data() + c.offset, c.width);
             else
                 texts += cp.text(rec.data() + c.offset, c.width);
         }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <QApplication>
 
 #include "Snanketybase.h"
+#include "platform/core/Codepage.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/dbase/Database.h"
@@ -190,7 +192,9 @@ TableColumns::TableColumns(int fd)
     uint32_t offset = 1;
     for (size_t d = 0; d + 32 <= fields.size() && fields[d] != 0x0D; d += 32) {
         const uint8_t width = uint8_t(fields[d + 16]);
-        at[std::string(&fields[d], strnlen(&fields[d], 11))] = {offset, width};
+        std::string name(&fields[d], strnlen(&fields[d], 11));
+        at[name] = {offset, width};
+        columns.push_back({std::move(name), fields[d + 11], offset, width});
         offset += width;
     }
 }
@@ -202,4 +206,47 @@ std::string_view TrimmedField(std::string_view raw)
     while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
         raw.remove_suffix(1);
     return raw;
+}
+
+double FieldNumber(const char* raw, uint32_t width)
+{
+    while (width > 0 && *raw == ' ') {
+        ++raw;
+        --width;
+    }
+    double v = 0;
+    std::from_chars(raw, raw + width, v);
+    return v;
+}
+
+const Cp1251Text& Cp1251Text::instance()
+{
+    static const Cp1251Text table;
+    return table;
+}
+
+Cp1251Text::Cp1251Text()
+{
+    for (int b = 0; b < 256; ++b) {
+        char c = char(b);
+        std::string f = plat::cp1251ToUtf8(std::string_view(&c, 1));
+        std::memcpy(m_forms[b], f.data(), f.size());
+        m_lengths[b] = uint8_t(f.size());
+    }
+}
+
+std::string Cp1251Text::text(const char* raw, uint32_t width) const
+{
+    while (width > 0 && raw[width - 1] == ' ')
+        --width;
+    std::string out;
+    out.resize(size_t(width) * 2);
+    char* d = out.data();
+    for (uint32_t i = 0; i < width; ++i) {
+        auto b = uint8_t(raw[i]);
+        std::memcpy(d, m_forms[b], 2);
+        d += m_lengths[b];
+    }
+    out.resize(size_t(d - out.data()));
+    return out;
 }

@@ -92,13 +92,21 @@ double SecondsOf(Work&& work)
 double Median(std::vector<double> values);
 
 // The layout of a dBase table file read from its header: the row count,
-// where the rows start, their length, and each column's offset in a row
-// and width by name. Throws std::runtime_error on a short header.
+// where the rows start, their length, each column's offset in a row and
+// width by name, and the columns in table order with their types. Throws
+// std::runtime_error on a short header.
 struct TableColumns {
+    struct Column {
+        std::string name;
+        char type;
+        uint32_t offset;
+        uint32_t width;
+    };
     uint32_t headerLength = 0;
     uint32_t recordLength = 0;
     uint32_t rows = 0;
     std::map<std::string, std::pair<uint32_t, uint32_t>> at;
+    std::vector<Column> columns;
 
     explicit TableColumns(int fd);
     // The bytes of a column in the row starting at `row`.
@@ -111,3 +119,20 @@ struct TableColumns {
 
 // A field's bytes without the blanks and NULs around them.
 std::string_view TrimmedField(std::string_view raw);
+
+// The number a NUMBER field holds (0 when it holds none), read as a
+// minimal program reads it.
+double FieldNumber(const char* raw, uint32_t width);
+
+// Windows-1251 text of a field, without its trailing blanks, turned into
+// UTF-8 through a table of the 256 byte forms.
+class Cp1251Text {
+public:
+    static const Cp1251Text& instance();
+    std::string text(const char* raw, uint32_t width) const;
+
+private:
+    Cp1251Text();
+    char m_forms[256][4];
+    uint8_t m_lengths[256];
+};
