@@ -23,14 +23,6 @@ std::string requireFolder(DbConnection* connection)
     return connection->dataSource();
 }
 
-void encodeValue(const sql::Value& v, const Field& f, char* out, std::string_view table)
-{
-    if (v.kind == sql::Value::Text)
-        dbf::encodeText(v.text, f, out, table);
-    else
-        dbf::encodeNumeric(v.number, f, out, table);
-}
-
 // Removes a table file, and its journal, under the table's exclusive lock
 // (a table this account may not write, under a shared one, which keeps
 // every writer out as well): no statement of another program is under

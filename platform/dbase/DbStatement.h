@@ -20,8 +20,15 @@ namespace plat::db {
 // without a connection.
 std::string requireFolder(DbConnection* connection);
 
-// A value of a statement into a column of any type.
-void encodeValue(const sql::Value& v, const Field& f, char* out, std::string_view table);
+// A value of a statement into a column of any type (a whole number
+// into a NUMBER column written in place: most values of an update are).
+inline void encodeValue(const sql::Value& v, const Field& f, char* out, std::string_view table)
+{
+    if (v.kind == sql::Value::Text)
+        dbf::encodeText(v.text, f, out, table);
+    else if (!((f.type == 'N' || f.type == 'F') && dbf::encodeWholeValue(v.number, f, out)))
+        dbf::encodeNumeric(v.number, f, out, table);
+}
 
 // Runs a statement other than a select; the rows it affected.
 int executeStatement(const std::string& folder, const sql::Statement& st, Held* held);

@@ -82,10 +82,11 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const 
             cache.lookup(file.stamp(), match.column, match.key, candidates);
         }
         std::sort(candidates.begin(), candidates.end());
-        std::string record(layout.recordLength, '\0');
+        std::string record; // made for the first row to read
         for (uint32_t row : candidates) {
             if (row >= file.rowCount() || (known && known(row)))
                 continue;
+            record.resize(layout.recordLength);
             file.readRows(row, 1, record.data());
             if (match.test(record.data(), file.table())) {
                 if (matched)

@@ -12,6 +12,7 @@
 // Bytes 16-19 of the header (reserved for multi-user dBase) hold a change
 // counter that this engine raises on every write, so that its lookup
 // cache notices changes made by other processes.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,8 @@ inline bool sameKey(std::string_view key, std::string_view name)
 {
     if (key.size() != name.size())
         return false;
+    if (key == name) // statements mostly write names as the table does
+        return std::all_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x80; });
     for (size_t i = 0; i < name.size(); ++i) {
         char c = name[i];
         if (c >= 'a' && c <= 'z')

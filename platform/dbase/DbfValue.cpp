@@ -180,12 +180,7 @@ void encodeNumber(double value, const Field& field, char* out, const Context& ct
     // writers do, and to fewer when the whole part needs the room.
     char text[400];
     size_t n = sizeof text;
-    if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)
-        && std::fabs(value) < 9007199254740992.0 && double(int64_t(value)) == value
-        && !(value == 0 && std::signbit(value))) {
-        // A whole number below 2^53 (IDs, answers): its digits are its
-        // shortest text.
-        encodeWholeNumber(int64_t(value), field, out);
+    if (encodeWholeValue(value, field, out)) {
         return;
     } else if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)) {
         auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
@@ -316,7 +311,8 @@ void encodeNumeric(double value, const Field& f, char* out, std::string_view tab
         return;
     case 'N':
     case 'F':
-        dbf::encodeNumber(value, f, out, ctx);
+        if (!dbf::encodeWholeValue(value, f, out))
+            dbf::encodeNumber(value, f, out, ctx);
         return;
     case 'D':
         dbf::encodeDate(value, f, out, ctx);

@@ -6,6 +6,7 @@
 // asks for. Internal to the table access layer.
 #include <bit>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -121,6 +122,15 @@ inline bool encodeWholeNumber(int64_t value, const Field& field, char* out)
     if (value < 0)
         *--at = '-';
     return true;
+}
+// A number that is whole and below 2^53 (IDs, answers, most measures)
+// into a NUMBER column of that shape: its digits are its shortest text.
+// False (nothing written) for any other number or column; encodeNumber
+// writes those. Inline: an update sets some 170 numbers.
+inline bool encodeWholeValue(double value, const Field& field, char* out)
+{
+    return std::fabs(value) < 9007199254740992.0 && double(int64_t(value)) == value
+        && !(value == 0 && std::signbit(value)) && encodeWholeNumber(int64_t(value), field, out);
 }
 void encodeDate(TDateTime value, const Field& field, char* out, const Context& ctx);
 void encodeLogical(bool value, const Field& field, char* out);

@@ -157,12 +157,48 @@ private:
         // takes ten characters); more grow the list as usual.
         st.assignments.reserve(1 + (m_text.size() - m_pos) / 8);
         do {
-            auto& [column, set] = st.assignments.emplace_back();
-            column = name("a column name");
-            expect('=');
-            value(set);
+            Assignment& a = st.assignments.emplace_back();
+            if (!plainAssignment(a)) {
+                a.column = name("a column name");
+                expect('=');
+                value(a.value);
+            }
         } while (accept(','));
         requiredWhere(st);
+    }
+
+    // The common "NAME = 123" of an update (a bare name, a whole number of
+    // at most 15 digits), read in one go as name() and number() read it;
+    // false, with nothing read, for anything else.
+    bool plainAssignment(Assignment& a)
+    {
+        const char* const begin = m_text.data();
+        const char* const end = begin + m_text.size();
+        const char* p = begin + m_pos;
+        while (p < end && isBlank(*p))
+            ++p;
+        const char* const column = p;
+        while (p < end && !endsName(*p))
+            ++p;
+        const char* const columnEnd = p;
+        while (p < end && isBlank(*p))
+            ++p;
+        if (columnEnd == column || p == end || *p != '=')
+            return false;
+        ++p;
+        while (p < end && isBlank(*p))
+            ++p;
+        const char* const digits = p;
+        uint64_t number = 0;
+        while (p < end && isDigit(*p) && p - digits < 15)
+            number = number * 10 + uint64_t(*p++ - '0');
+        if (p == digits || (p < end && !endsName(*p)))
+            return false;
+        a.column = std::string_view(column, size_t(columnEnd - column));
+        a.value.kind = Value::Number;
+        a.value.number = double(number);
+        m_pos = size_t(p - begin);
+        return true;
     }
 
     void deleteFrom(Statement& st)
