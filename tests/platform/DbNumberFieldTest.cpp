@@ -161,6 +161,40 @@ TEST(DbNumberField, EveryValueWrittenReadsBackAsItselfAndAsTheFullConversionOfIt
     EXPECT_GT(checked, 100000);
 }
 
+// The engine's own columns hold the shortest text that reads back as the
+// value, the one std::to_chars writes: digits alone for a whole number,
+// fixed-point where that fits, the exponent form where it does not. The
+// weights and hours of questionnaires (a few decimals) take a short way
+// to it, which must give the same text.
+TEST(DbNumberField, EveryValueIsWrittenAsTheShortestTextThatReadsBackAsIt)
+{
+    const dbf::Field field = numberField();
+    std::vector<double> values = manyValues();
+    for (double v : {0.1, 0.25, -0.5, 4.35, 2.675, 0.0001, -0.0001, 0.00015, 1.2345, 999999999.9999, 999999999.99995,
+                     123456789.1234, 1e9 + 0.5, 0.3, 0.7, 1.1, 70.46, 11.25, -0.0, 5.0})
+        values.push_back(v);
+    int checked = 0;
+    for (double v : values) {
+        char raw[dbf::kNumberWidth];
+        try {
+            dbf::encodeNumber(v, field, raw, kContext);
+        } catch (const plat::DbValueError&) {
+            continue;
+        }
+        char text[400];
+        auto r = std::abs(v) < 9007199254740992.0 && v == std::trunc(v) && !(v == 0 && std::signbit(v))
+            ? std::to_chars(text, text + sizeof text, int64_t(v))
+            : std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
+        if (r.ptr - text > dbf::kNumberWidth)
+            r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+        const std::string expected = std::string(size_t(dbf::kNumberWidth - (r.ptr - text)), ' ')
+            + std::string(text, r.ptr);
+        ASSERT_EQ(std::string(raw, sizeof raw), expected) << v;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100000);
+}
+
 TEST(DbNumberField, TextsOfOtherWritersReadAsTheirFullConversionOrAreRefused)
 {
     using namespace std::string_view_literals;
