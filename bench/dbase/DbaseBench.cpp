@@ -46,33 +46,6 @@
 
 namespace {
 
-void fill(TSNAnkety& a, int n)
-{
-    ISNPersonalData* p = a.getPersonalData();
-    p->setNum(std::to_string(100000 + n));
-    p->setFIO("Пациентова Анна Сергеевна " + std::to_string(n));
-    p->setBirthDate("0" + std::to_string(1 + n % 9) + ".02.19" + std::to_string(40 + n % 60));
-    p->setGD("{6F9619FF-8B86-D011-B42D-" + std::to_string(100000000000 + n) + "}");
-    p->setSex(n % 2 ? "Ж" : "М");
-    p->setDateOpr("12.03.2024");
-    p->setTimeOpr("10:15");
-    ISNAntropometry* b = a.getAntropometry();
-    b->setHeight(std::to_string(150 + n % 50));
-    b->setWeight(std::to_string(50 + n % 80) + ",7");
-    b->setTalia(std::to_string(60 + n % 40));
-    b->setBedro(std::to_string(80 + n % 40));
-    const float work[6] = {8.0f, 0.5f, 1.25f, 2.0f, 3.0f, 1.25f};
-    const float other[6] = {1.5f, 0.0f, 0.25f, 1.0f, 2.0f, 11.25f};
-    const float weekend[6] = {0.5f, 1.0f, 2.0f, 3.0f, 9.5f, 8.0f};
-    a.getPhisicActivity()->setWork(work);
-    a.getPhisicActivity()->setOther(other);
-    a.getPhisicActivity()->setWeekend(weekend);
-    for (int i = 0; i < 72; ++i) {
-        a.getAnswer(i)->setPortion(10 * ((n + i) % 30));
-        a.getAnswer(i)->setFrequency((n + i) % 8);
-    }
-}
-
 long residentKb()
 {
     std::ifstream statm("/proc/self/statm");
@@ -213,7 +186,7 @@ void BM_Update(benchmark::State& state)
     TSNAnkety a;
     timeEach(state, [&] {
         int id = 1 + int(random() % unsigned(db.rows));
-        fill(a, id + 7);
+        FillQuestionnaire(a, id + 7);
         a.setID(id);
         if (!db.base.Update(&a))
             state.SkipWithError("update failed");
@@ -225,7 +198,7 @@ void BM_Insert(benchmark::State& state)
 {
     BenchDatabase& db = database();
     TSNAnkety a;
-    fill(a, 3);
+    FillQuestionnaire(a, 3);
     timeEach(state, [&] {
         if (!db.base.Insert(&a))
             state.SkipWithError("insert failed");

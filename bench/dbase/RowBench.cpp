@@ -54,34 +54,6 @@
 
 namespace {
 
-// New values for a questionnaire, different for every n.
-void fill(TSNAnkety& a, int n)
-{
-    ISNPersonalData* p = a.getPersonalData();
-    p->setNum(std::to_string(100000 + n));
-    p->setFIO("Пациентова Анна Сергеевна " + std::to_string(n % 1000));
-    p->setBirthDate("0" + std::to_string(1 + n % 9) + ".02.19" + std::to_string(40 + n % 60));
-    p->setSex(n % 2 ? "Ж" : "М");
-    p->setDateOpr("12.03.2024");
-    p->setTimeOpr("10:15");
-    ISNAntropometry* b = a.getAntropometry();
-    b->setHeight(std::to_string(150 + n % 50));
-    b->setWeight(std::to_string(50 + n % 80) + ",7");
-    b->setTalia(std::to_string(60 + n % 40));
-    b->setBedro(std::to_string(80 + n % 40));
-    float work[6] = {8.0f, 0.5f, 1.25f, 2.0f, 3.0f, 1.25f};
-    work[0] = float(n % 9);
-    const float other[6] = {1.5f, 0.0f, 0.25f, 1.0f, 2.0f, 11.25f};
-    const float weekend[6] = {0.5f, 1.0f, 2.0f, 3.0f, 9.5f, 8.0f};
-    a.getPhisicActivity()->setWork(work);
-    a.getPhisicActivity()->setOther(other);
-    a.getPhisicActivity()->setWeekend(weekend);
-    for (int i = 0; i < 72; ++i) {
-        a.getAnswer(i)->setPortion(10 * ((n + i) % 30));
-        a.getAnswer(i)->setFrequency((n + i) % 8);
-    }
-}
-
 void fail(const std::string& what)
 {
     std::perror(what.c_str());
@@ -299,11 +271,11 @@ int main(int argc, char** argv)
     TSNAnkety a;
     ISNAnkety* loaded = &a;
     TSNAnkety added;
-    fill(added, 3);
+    FillQuestionnaire(added, 3);
     std::mt19937 random(2);
     // One untimed Update: the first one on a table new to the process
     // builds its ID index.
-    fill(a, 1);
+    FillQuestionnaire(a, 1);
     a.setID(1);
     base.Update(&a);
 
@@ -336,7 +308,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         id = 1 + int(random() % unsigned(kept));
         deleted = rows - round;
-        fill(a, id + round);
+        FillQuestionnaire(a, id + round);
         a.setID(id);
         added.setID(0);
         for (size_t k = 0; k < works.size(); ++k) {

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 
+#include "Snankety.h"
 #include "Snanketybase.h"
 #include "platform/core/Codepage.h"
 #include "platform/core/DateTime.h"
@@ -50,6 +51,34 @@ void FillQuestionnaireTable(const std::string& folder, const std::string& table,
             query.fieldByName("Q" + std::to_string(n) + "C").setAsInteger(n * 5);
         }
         query.post();
+    }
+}
+
+void FillQuestionnaire(TSNAnkety& a, int n)
+{
+    ISNPersonalData* p = a.getPersonalData();
+    p->setNum(std::to_string(100000 + n));
+    p->setFIO("Пациентова Анна Сергеевна " + std::to_string(n % 1000));
+    p->setBirthDate("0" + std::to_string(1 + n % 9) + ".02.19" + std::to_string(40 + n % 60));
+    p->setGD("{6F9619FF-8B86-D011-B42D-" + std::to_string(100000000000 + n % 1000) + "}");
+    p->setSex(n % 2 ? "Ж" : "М");
+    p->setDateOpr("12.03.2024");
+    p->setTimeOpr("10:15");
+    ISNAntropometry* b = a.getAntropometry();
+    b->setHeight(std::to_string(150 + n % 50));
+    b->setWeight(std::to_string(50 + n % 80) + ",7");
+    b->setTalia(std::to_string(60 + n % 40));
+    b->setBedro(std::to_string(80 + n % 40));
+    float work[6] = {8.0f, 0.5f, 1.25f, 2.0f, 3.0f, 1.25f};
+    work[0] = float(n % 9);
+    const float other[6] = {1.5f, 0.0f, 0.25f, 1.0f, 2.0f, 11.25f};
+    const float weekend[6] = {0.5f, 1.0f, 2.0f, 3.0f, 9.5f, 8.0f};
+    a.getPhisicActivity()->setWork(work);
+    a.getPhisicActivity()->setOther(other);
+    a.getPhisicActivity()->setWeekend(weekend);
+    for (int i = 0; i < 72; ++i) {
+        a.getAnswer(i)->setPortion(10 * ((n + i) % 30));
+        a.getAnswer(i)->setFrequency((n + i) % 8);
     }
 }
 

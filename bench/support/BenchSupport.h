@@ -21,6 +21,12 @@
 // highest ID first, which is not what the benchmarks measure.
 void FillQuestionnaireTable(const std::string& folder, const std::string& table, int count);
 
+class TSNAnkety;
+
+// New values for a questionnaire, different for every n: its personal
+// data, measures, activity hours and all 72 answers.
+void FillQuestionnaire(TSNAnkety& a, int n);
+
 // A questionnaire table "anketa.dbf" of `rows` generated questionnaires in
 // a temporary folder of its own (`folder`, no trailing "/"), open in a
 // store; the time the table took to fill is printed to stderr. The folder
