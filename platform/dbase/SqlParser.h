@@ -36,6 +36,14 @@ struct Assignment {
 };
 
 struct Statement {
+    Statement() = default;
+    // Moved, never copied: a copy's views would still see the original's
+    // undoubled texts.
+    Statement(Statement&&) = default;
+    Statement& operator=(Statement&&) = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
     enum Kind { CreateTable, DropTable, Select, Insert, Update, Delete } kind = Select;
     std::string table;
     std::vector<ColumnDef> columns;                 // create table
