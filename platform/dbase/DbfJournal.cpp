@@ -154,7 +154,6 @@ void Journal::commitToDisk()
     head.push_back(char(uint8_t(m_count >> 24)));
     m_bytes.replace(0, kJournalHead, head);
     put64(m_bytes, journalChecksum(m_bytes));
-    const std::string& out = m_bytes;
     std::string path = journalPath(m_file.path());
     auto refuse = [&](int err) {
         throw DbFileError("Журнал изменений таблицы " + tableForOperator(m_file.table(), m_file.path())
@@ -170,7 +169,7 @@ void Journal::commitToDisk()
         refuse(errno);
     int err = 0;
     try {
-        writeAll(fd, out.data(), out.size(), 0);
+        writeAll(fd, m_bytes.data(), m_bytes.size(), 0);
     } catch (const WriteFailure& failure) {
         err = failure.error;
     }

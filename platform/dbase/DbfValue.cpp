@@ -352,8 +352,7 @@ void encodeNumeric(double value, const Field& f, char* out, std::string_view tab
         return;
     case 'N':
     case 'F':
-        if (!dbf::encodeWholeValue(value, f, out))
-            dbf::encodeNumber(value, f, out, ctx);
+        dbf::encodeNumber(value, f, out, ctx);
         return;
     case 'D':
         dbf::encodeDate(value, f, out, ctx);
