@@ -202,7 +202,7 @@ int changeRows(const std::string& folder, const sql::Statement& st, Held* held)
     std::optional<Writer> opened;
     Writer& w = openWriter(opened, folder, st.table, held);
     RowEdit edit(w.file.layout(), st);
-    return changeMatchingRows(w, st, [&](std::string& record) { edit.apply(record); });
+    return changeMatchingRows(w, st, [&](std::string& record) { edit.write(record.data()); });
 }
 
 } // namespace

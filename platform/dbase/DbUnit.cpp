@@ -41,16 +41,26 @@ int unitStatement(Writer& w, const sql::Statement& st, Pending& pending, bool& c
     changed = false;
     if (known.empty() && fresh.empty())
         return 0;
-    edit.prepare();
+    // The new bytes of every row first, in copies: a value its column
+    // cannot hold leaves every row as it was.
+    std::vector<std::string> knownAfter;
+    knownAfter.reserve(known.size());
     for (dbf::RowChange* p : known)
-        changed = edit.apply(p->after) || changed;
+        edit.write(knownAfter.emplace_back(p->after).data());
     for (dbf::RowChange& c : fresh) {
         c.after = c.before;
-        if (edit.apply(c.after)) {
+        edit.write(c.after.data());
+    }
+    for (size_t i = 0; i < known.size(); ++i)
+        if (knownAfter[i] != known[i]->after) {
+            known[i]->after = std::move(knownAfter[i]);
+            changed = true;
+        }
+    for (dbf::RowChange& c : fresh)
+        if (c.after != c.before) {
             changed = true;
             pending.emplace(c.row, std::move(c));
         }
-    }
     return int(known.size() + fresh.size());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/dbase/DbWhere.h"
 
+#include <memory>
+
 #include "platform/dbase/Database.h"
 
 namespace plat::db {
@@ -82,15 +84,16 @@ std::vector<uint32_t> findRows(const TableFile& file, const Match& match, const 
             cache.lookup(file.stamp(), match.column, match.key, candidates);
         }
         std::sort(candidates.begin(), candidates.end());
-        std::string record; // made for the first row to read
+        std::unique_ptr<char[]> record; // made for the first row to read
         for (uint32_t row : candidates) {
             if (row >= file.rowCount() || (known && known(row)))
                 continue;
-            record.resize(layout.recordLength);
-            file.readRows(row, 1, record.data());
-            if (match.test(record.data(), file.table())) {
+            if (!record)
+                record = std::make_unique_for_overwrite<char[]>(layout.recordLength);
+            file.readRows(row, 1, record.get());
+            if (match.test(record.get(), file.table())) {
                 if (matched)
-                    matched(row, record.data());
+                    matched(row, record.get());
                 rows.push_back(row);
             }
         }

@@ -175,24 +175,29 @@ private:
         const char* const begin = m_text.data();
         const char* const end = begin + m_text.size();
         const char* p = begin + m_pos;
-        while (p < end && isBlank(*p))
+        while (p != end && isBlank(*p))
             ++p;
         const char* const column = p;
-        while (p < end && !endsName(*p))
+        while (p != end && !endsName(*p))
             ++p;
         const char* const columnEnd = p;
-        while (p < end && isBlank(*p))
+        if (end - p >= 3 && p[0] == ' ' && p[1] == '=' && p[2] == ' ') { // as the store writes it
+            p += 3;
+        } else {
+            while (p != end && isBlank(*p))
+                ++p;
+            if (p == end || *p != '=')
+                return false;
             ++p;
-        if (columnEnd == column || p == end || *p != '=')
-            return false;
-        ++p;
-        while (p < end && isBlank(*p))
-            ++p;
+            while (p != end && isBlank(*p))
+                ++p;
+        }
         const char* const digits = p;
+        const char* const stop = p + std::min<ptrdiff_t>(15, end - p);
         uint64_t number = 0;
-        while (p < end && isDigit(*p) && p - digits < 15)
-            number = number * 10 + uint64_t(*p++ - '0');
-        if (p == digits || (p < end && !endsName(*p)))
+        for (; p != stop && isDigit(*p); ++p)
+            number = number * 10 + uint64_t(*p - '0');
+        if (columnEnd == column || p == digits || (p != end && !endsName(*p)))
             return false;
         a.column = std::string_view(column, size_t(columnEnd - column));
         a.value.kind = Value::Number;
