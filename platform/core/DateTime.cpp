@@ -60,14 +60,17 @@ Split split(TDateTime value)
     Split s;
     if (!std::isfinite(value))
         return s;
-    long double ms = std::nearbyint(static_cast<long double>(value) * kMSecsPerDay);
+    long double ms = static_cast<long double>(value) * kMSecsPerDay;
     // Far beyond any calendar date; kept finite so the arithmetic is defined.
     constexpr long double kLimit = 1e17L;
     if (ms > kLimit)
         ms = kLimit;
     if (ms < -kLimit)
         ms = -kLimit;
-    int64_t whole = static_cast<int64_t>(ms);
+    // To the nearest millisecond, halves to even (llrint rounds as the
+    // rounding mode says, which the program leaves at its default; it is
+    // one instruction where nearbyint saves and restores the FPU state).
+    const int64_t whole = std::llrint(ms);
     s.day = whole / kMSecsPerDay;
     s.msec = (whole < 0 ? -whole : whole) % kMSecsPerDay;
     return s;
