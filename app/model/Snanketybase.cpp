@@ -51,6 +51,20 @@ const std::string& answerColumn(int n, int kind) { return kAnswerColumns.at(size
 const std::string& frequencyColumn(int n) { return answerColumn(n, 0); }
 const std::string& portionColumn(int n) { return answerColumn(n, 1); }
 
+// The answers' assignments of an Update, up to their value, with the
+// separator before them: ", QnF = ", ", QnC = " and, for the last pair of
+// a statement, ",QnC = ".
+struct AnswerHeads {
+    std::string frequency, portion, lastPortion;
+};
+const auto kAnswerHeads = [] {
+    std::array<AnswerHeads, g_ProductCount + 1> out;
+    for (int n = 1; n <= g_ProductCount; ++n)
+        out[size_t(n)] = {", " + frequencyColumn(n) + " = ", ", " + portionColumn(n) + " = ",
+                          "," + portionColumn(n) + " = "};
+    return out;
+}();
+
 // Fields Load reads: the personal data, the measures, the activity hours
 // and the answers.
 constexpr size_t kLoadedFields = 7 + 4 + 18 + 2 * g_ProductCount;
@@ -92,8 +106,15 @@ public:
     void set(std::string_view column, int32_t value, std::string_view separator = ", ")
     {
         name(column, separator);
-        char* at = room(16);
-        m_used += size_t(std::to_chars(at, at + 16, value).ptr - at);
+        put(value);
+    }
+    // An assignment whose head ", NAME = " is made ahead (its ", " left
+    // out when it is the first).
+    void setAfter(std::string_view head, int32_t value)
+    {
+        put(m_any ? head : head.substr(2));
+        m_any = true;
+        put(value);
     }
     // A real: the shortest text that reads back as the float widened to a
     // double, "." whatever the settings. It is the text an insert stores
@@ -103,9 +124,7 @@ public:
     void setReal(std::string_view column, float value)
     {
         name(column, ", ");
-        char* at = room(32);
-        const auto r = std::to_chars(at, at + 32, double(value));
-        m_used += r.ec == std::errc() ? size_t(r.ptr - at) : 0;
+        m_used += plat::shortestText(double(value), room(32));
     }
     // A text or date between apostrophes, an inner apostrophe doubled.
     void setQuoted(std::string_view column, std::string_view text)
@@ -144,6 +163,11 @@ private:
     {
         std::memcpy(room(piece.size()), piece.data(), piece.size());
         m_used += piece.size();
+    }
+    void put(int32_t value)
+    {
+        char* at = room(16);
+        m_used += size_t(std::to_chars(at, at + 16, value).ptr - at);
     }
 
     std::string m_text; // m_used bytes written, the rest room
@@ -473,8 +497,9 @@ bool TSNAnketyBase::Update(ISNAnkety* ankety)
         UpdateText text(table, size_t(2 * (last - first + 1)));
         for (int n = first; n <= last; ++n) {
             ISNAnswer* answer = ankety->getAnswer(n - 1);
-            text.set(frequencyColumn(n), answer->getFrequency());
-            text.set(portionColumn(n), answer->getPortion(), n == last ? "," : ", ");
+            const AnswerHeads& heads = kAnswerHeads[size_t(n)];
+            text.setAfter(heads.frequency, answer->getFrequency());
+            text.setAfter(n == last ? heads.lastPortion : heads.portion, answer->getPortion());
         }
         return text.finish(where);
     };

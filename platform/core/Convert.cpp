@@ -253,6 +253,58 @@ std::string fixed7(long double value, int decimals)
     return fixed7(value, decimals, formatSettings().decimalSeparator);
 }
 
+// The digits of m / 10^k for the fewest decimals k with which m / 10^k
+// reads back as the value. The division is exact up to its one
+// rounding, which is the rounding of reading the text back; below 10^9 a
+// double's spacing is far finer than 10^-4, so only one m can read back
+// at a given k. 0 (nothing written) for any other number, whole ones and
+// zeros included.
+size_t fewDecimalsText(double value, char* out)
+{
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e9) || magnitude == std::trunc(magnitude))
+        return 0;
+    for (int k = 1; k <= 4; ++k) {
+        const double m = std::nearbyint(magnitude * kScales[k]);
+        if (m / kScales[k] != magnitude)
+            continue;
+        char digits[24];
+        char* at = digits + sizeof digits;
+        auto whole = uint64_t(m);
+        for (int i = 0; i < k; ++i, whole /= 10)
+            *--at = char('0' + whole % 10);
+        *--at = '.';
+        do {
+            *--at = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        if (value < 0)
+            *--at = '-';
+        const size_t n = size_t(digits + sizeof digits - at);
+        std::memcpy(out, at, n);
+        return n;
+    }
+    return 0;
+}
+
+size_t shortestText(double value, char* out)
+{
+    const double magnitude = std::fabs(value);
+    // Here the fixed-point text is never longer than the exponent form,
+    // so it is the one std::to_chars chooses: below 10^5 a whole number's
+    // digits, and from 0.001 a text of at most four decimals.
+    if (magnitude < 1e5) {
+        if (magnitude == std::trunc(magnitude) && !(value == 0 && std::signbit(value)))
+            return size_t(std::to_chars(out, out + 32, int32_t(value)).ptr - out);
+        if (magnitude >= 0.001)
+            if (size_t n = fewDecimalsText(value, out))
+                return n;
+    }
+    const auto r = std::to_chars(out, out + 32, value);
+    return r.ec == std::errc() ? size_t(r.ptr - out) : 0;
+}
+
 std::string shortestDecimal(double value, char decimalSeparator)
 {
     if (!std::isfinite(value))

@@ -53,6 +53,20 @@ std::string fixed7(long double value, int decimals); // the settings' separator
 // separator ("70", "-3"); "0" for either zero.
 std::string shortestDecimal(double value, char decimalSeparator);
 
+// The shortest fixed-point text of a number with one to four decimals
+// below 10^9 in magnitude (a weight, hours of activity), the text
+// std::to_chars(value, std::chars_format::fixed) writes, into out (room for
+// 24 characters); its length. 0, with nothing written, for any other
+// number, whole ones and zeros included.
+size_t fewDecimalsText(double value, char* out);
+
+// The text std::to_chars(value) writes (the shortest that reads back as
+// the value, fixed-point or in exponent form, whichever is shorter), "."
+// as the point, into out (room for 32 characters); its length. Whole
+// numbers and numbers of a few decimals, most that questionnaires hold,
+// are written without the general conversion.
+size_t shortestText(double value, char* out);
+
 // C printf formatting without the C locale: formatC("%2.2f", 70.456) ==
 // "70.46". Supports %d %i %u %x %X %o %c %s %f %F %e %E %g %G %% with the
 // flags - + blank 0 #, width and precision (also "*"), and the length

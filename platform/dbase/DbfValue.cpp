@@ -168,43 +168,6 @@ std::string typedValue(double value)
     return std::string(text, r.ec == std::errc() ? size_t(r.ptr - text) : 0);
 }
 
-// The shortest fixed-point text of a number with one to four decimals
-// below 10^9 in magnitude (a weight, hours of activity), as std::to_chars
-// writes it: the digits of m / 10^k for the fewest decimals k with which
-// m / 10^k reads back as the value. The division is exact up to its one
-// rounding, which is the rounding of reading the text back; below 10^9 a
-// double's spacing is far finer than 10^-4, so only one m can read back
-// at a given k. 0 (nothing written) for any other number, whole ones and
-// zeros included.
-size_t fewDecimals(double value, char* out)
-{
-    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-    const double magnitude = std::fabs(value);
-    if (!(magnitude < 1e9) || magnitude == std::trunc(magnitude))
-        return 0;
-    for (int k = 1; k <= 4; ++k) {
-        const double m = std::nearbyint(magnitude * kScales[k]);
-        if (m / kScales[k] != magnitude)
-            continue;
-        char digits[24];
-        char* at = digits + sizeof digits;
-        auto whole = uint64_t(m);
-        for (int i = 0; i < k; ++i, whole /= 10)
-            *--at = char('0' + whole % 10);
-        *--at = '.';
-        do {
-            *--at = char('0' + whole % 10);
-            whole /= 10;
-        } while (whole != 0);
-        if (value < 0)
-            *--at = '-';
-        const size_t n = size_t(digits + sizeof digits - at);
-        std::memcpy(out, at, n);
-        return n;
-    }
-    return 0;
-}
-
 } // namespace
 
 void encodeNumber(double value, const Field& field, char* out, const Context& ctx)
@@ -221,7 +184,7 @@ void encodeNumber(double value, const Field& field, char* out, const Context& ct
     size_t n = sizeof text;
     if (field.width == uint32_t(kNumberWidth) && field.decimals == uint32_t(kNumberDecimals)) {
         // Most reals a questionnaire holds have a few decimals.
-        n = fewDecimals(value, text);
+        n = fewDecimalsText(value, text);
         if (n == 0) {
             auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
             n = r.ec == std::errc() ? size_t(r.ptr - text) : sizeof text;

@@ -2,6 +2,9 @@
 // formats, the report tables' 7-digit fixed texts and printf formatting.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <vector>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -336,6 +339,31 @@ TEST(ShortestDecimal, ReadsBackAsTheSameDouble)
         long double back = 0;
         ASSERT_TRUE(tryStrToFloat(shortestDecimal(v, '.'), back, '.'));
         ASSERT_EQ(static_cast<double>(back), v);
+    }
+}
+
+// The store writes the reals of its statements as std::to_chars does; the
+// short ways for whole numbers and a few decimals must give that text.
+TEST(ShortestText, IsTheTextToCharsWrites)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.25, 11.25, 9.5, 8.0, 24.0, 0.001, -0.001, 0.0001, 0.0009,
+                                  0.0025, 0.0125, 0.00015, 99999.0, 99999.5, 99999.9999, 100000.0, 10000.0, 20000.0,
+                                  1e-5, 4.35, 2.675, 70.46, 999999999.9999, 1e9, 1e20, -123456.75, 0.1, 0.3,
+                                  double(70.7f), double(0.1f), double(1.1f), 3.4e38, 5e-324,
+                                  std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(double(random() % 2000000) / double(1 << (random() % 6)) - 1000000.0); // quarters, halves ...
+        values.push_back(double(int64_t(random() % 2000001) - 1000000) / 10000.0);              // up to four decimals
+        values.push_back(double(std::bit_cast<float>(uint32_t(random()))));                     // any float
+        values.push_back(std::bit_cast<double>(random()));                                      // any double
+    }
+    for (double v : values) {
+        char expected[64];
+        const auto r = std::to_chars(expected, expected + sizeof expected, v);
+        char got[32];
+        const size_t n = shortestText(v, got);
+        ASSERT_EQ(std::string(got, n), std::string(expected, r.ptr)) << v;
     }
 }
 
