@@ -19,7 +19,8 @@ using Pending = std::map<uint32_t, dbf::RowChange>;
 // statements before it left them. Its changes join `pending` only when
 // every one of them could be made. Returns the rows it matched; `changed`
 // says whether it changed any.
-int unitStatement(Writer& w, const sql::Statement& st, Pending& pending, bool& changed)
+int unitStatement(Writer& w, const sql::Statement& st, Pending& pending, bool& changed,
+                  std::vector<std::string>& knownAfter)
 {
     const Layout& layout = w.file.layout();
     RowEdit edit(layout, st);
@@ -41,19 +42,22 @@ int unitStatement(Writer& w, const sql::Statement& st, Pending& pending, bool& c
     changed = false;
     if (known.empty() && fresh.empty())
         return 0;
-    // The new bytes of every row first, in copies: a value its column
-    // cannot hold leaves every row as it was.
-    std::vector<std::string> knownAfter;
-    knownAfter.reserve(known.size());
-    for (dbf::RowChange* p : known)
-        edit.write(knownAfter.emplace_back(p->after).data());
+    // The new bytes of every row first, in copies (knownAfter keeps its
+    // buffers from statement to statement): a value its column cannot hold
+    // leaves every row as it was.
+    if (knownAfter.size() < known.size())
+        knownAfter.resize(known.size());
+    for (size_t i = 0; i < known.size(); ++i) {
+        knownAfter[i] = known[i]->after;
+        edit.write(knownAfter[i].data());
+    }
     for (dbf::RowChange& c : fresh) {
         c.after = c.before;
         edit.write(c.after.data());
     }
     for (size_t i = 0; i < known.size(); ++i)
         if (knownAfter[i] != known[i]->after) {
-            known[i]->after = std::move(knownAfter[i]);
+            known[i]->after.swap(knownAfter[i]);
             changed = true;
         }
     for (dbf::RowChange& c : fresh)
@@ -71,6 +75,7 @@ int runUnit(const std::string& folder, const std::vector<std::string>& texts, He
     std::optional<Writer> w;
     std::string table;
     Pending pending;
+    std::vector<std::string> rowCopies; // for unitStatement
     uint32_t raises = 0; // statements that changed a row: each raises the change counter
     int affected = 0;
     std::exception_ptr failure;
@@ -91,7 +96,7 @@ int runUnit(const std::string& folder, const std::vector<std::string>& texts, He
                                   + "\" names '" + st.table + "', the first one '" + table + "'.");
             }
             bool changed = false;
-            affected += unitStatement(*w, st, pending, changed);
+            affected += unitStatement(*w, st, pending, changed, rowCopies);
             raises += changed ? 1 : 0;
             dbf::crashPoint("unit-statement-done");
         } catch (...) {

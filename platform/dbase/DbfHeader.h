@@ -84,13 +84,22 @@ inline bool sameKey(std::string_view key, std::string_view name)
 {
     if (key.size() != name.size())
         return false;
-    if (key == name) // statements mostly write names as the table does
-        return std::all_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x80; });
+    // Statements mostly write names as the table does: the same bytes, all
+    // ASCII, told in one pass.
+    unsigned differ = 0, high = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        differ |= uint8_t(name[i] ^ key[i]);
+        high |= uint8_t(name[i]);
+    }
+    if (high >= 0x80)
+        return false;
+    if (differ == 0)
+        return true;
     for (size_t i = 0; i < name.size(); ++i) {
         char c = name[i];
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
-        if (c != key[i] || uint8_t(c) >= 0x80)
+        if (c != key[i])
             return false;
     }
     return true;
