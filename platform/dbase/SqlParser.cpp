@@ -156,21 +156,24 @@ private:
         // Room for the assignments of a typical statement ("Q12F = 3, "
         // takes ten characters); more grow the list as usual.
         st.assignments.reserve(1 + (m_text.size() - m_pos) / 8);
-        do {
-            Assignment& a = st.assignments.emplace_back();
-            if (!plainAssignment(a)) {
+        bool more = true;
+        while (more) {
+            if (!plainAssignment(st.assignments, more)) {
+                Assignment& a = st.assignments.emplace_back();
                 a.column = name("a column name");
                 expect('=');
                 value(a.value);
+                more = accept(',');
             }
-        } while (accept(','));
+        }
         requiredWhere(st);
     }
 
     // The common "NAME = 123" of an update (a bare name, a whole number of
-    // at most 15 digits), read in one go as name() and number() read it;
-    // false, with nothing read, for anything else.
-    bool plainAssignment(Assignment& a)
+    // at most 15 digits), read in one go as name() and number() read it,
+    // with the comma after it (`more`); false, with nothing read, for
+    // anything else.
+    bool plainAssignment(std::vector<Assignment>& assignments, bool& more)
     {
         const char* const begin = m_text.data();
         const char* const end = begin + m_text.size();
@@ -199,10 +202,11 @@ private:
             number = number * 10 + uint64_t(*p - '0');
         if (columnEnd == column || p == digits || (p != end && !endsName(*p)))
             return false;
-        a.column = std::string_view(column, size_t(columnEnd - column));
-        a.value.kind = Value::Number;
-        a.value.number = double(number);
-        m_pos = size_t(p - begin);
+        assignments.push_back({std::string_view(column, size_t(columnEnd - column)), {Value::Number, double(number), {}}});
+        while (p != end && isBlank(*p))
+            ++p;
+        more = p != end && *p == ',';
+        m_pos = size_t(p - begin) + (more ? 1 : 0);
         return true;
     }
 
