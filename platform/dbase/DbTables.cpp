@@ -45,6 +45,10 @@ private:
     std::unordered_map<std::string, std::string> m_found;
 };
 
+// The file of that exact name, or of that name in another letter case.
+std::string exactFile(const std::string& folder, const std::string& fileName, struct stat& st);
+std::string fileInAnotherCase(const std::string& folder, const std::string& fileName, struct stat& st);
+
 } // namespace
 
 bool endsWithDbf(std::string_view name)
@@ -70,9 +74,21 @@ void checkTableName(const std::string& name)
 std::string findTable(const std::string& folder, const std::string& table, struct stat& found)
 {
     checkTableName(table);
-    std::string path = findFile(folder, table + ".dbf", found);
-    if (path.empty() && endsWithDbf(table))
-        path = findFile(folder, table, found);
+    // A table is its name + ".dbf"; a name that ends in ".dbf" (the
+    // nutrient table "ChemBase.dbf") may also be the file itself. The
+    // files named exactly so come first, and only then is the folder read
+    // for those names in another letter case: a table a plug-in names with
+    // its extension is found at once, not after a look through the folder
+    // for a ".dbf.dbf" that is not there.
+    const std::string file = table + ".dbf";
+    const bool itself = endsWithDbf(table);
+    std::string path = exactFile(folder, file, found);
+    if (path.empty() && itself)
+        path = exactFile(folder, table, found);
+    if (path.empty())
+        path = fileInAnotherCase(folder, file, found);
+    if (path.empty() && itself)
+        path = fileInAnotherCase(folder, table, found);
     return path;
 }
 
@@ -97,11 +113,25 @@ std::string requireTableToRead(const std::string& folder, const std::string& tab
 
 std::string findFile(const std::string& folder, const std::string& fileName, struct stat& st)
 {
+    std::string path = exactFile(folder, fileName, st);
+    return path.empty() ? fileInAnotherCase(folder, fileName, st) : path;
+}
+
+namespace {
+
+std::string exactFile(const std::string& folder, const std::string& fileName, struct stat& st)
+{
     if (fileName.empty() || fileName.find('/') != std::string::npos)
         return std::string();
     std::string exact = joinPath(folder, fileName);
-    if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return exact;
+    return ::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? exact : std::string();
+}
+
+std::string fileInAnotherCase(const std::string& folder, const std::string& fileName, struct stat& st)
+{
+    if (fileName.empty() || fileName.find('/') != std::string::npos)
+        return std::string();
+    const std::string exact = joinPath(folder, fileName);
     std::string known = FoundNames::instance().get(exact);
     if (!known.empty() && ::stat(known.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return known;
@@ -126,6 +156,8 @@ std::string findFile(const std::string& folder, const std::string& fileName, str
     }
     return std::string();
 }
+
+} // namespace
 
 } // namespace plat::db
 

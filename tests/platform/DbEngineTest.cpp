@@ -349,6 +349,16 @@ TEST(DbTableNames, ATableNamedWithDbfIsTheFileWithAnotherDbf)
     db.exec("insert into a values(2)");
     EXPECT_EQ(db.rows("select * from a"), (Rows{{"2"}}));
     EXPECT_EQ(db.rows("select * from a.dbf"), (Rows{{"1"}}));
+
+    // Files named exactly as the statement writes them come before files
+    // in another letter case.
+    db.exec("create table B.DBF (A NUMBER)");
+    db.exec("insert into B.DBF values(3)");
+    EXPECT_EQ(db.rows("select * from b.dbf"), (Rows{{"3"}})); // B.DBF.dbf, found in another case
+    db.exec("create table b (A NUMBER)");
+    db.exec("insert into b values(4)");
+    EXPECT_EQ(db.rows("select * from b.dbf"), (Rows{{"4"}})); // b.dbf itself
+    EXPECT_EQ(db.rows("select * from B.DBF"), (Rows{{"3"}}));
 }
 
 // ---- values ------------------------------------------------------------------------
