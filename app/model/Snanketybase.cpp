@@ -86,10 +86,10 @@ void setDate(ISNPersonalData* data, TSNPersonalData* own, plat::TDateTime value,
 }
 
 // "update <table> set C1 = v1, C2 = v2 <where>", put together in one
-// string: assignments are parted by ", " unless the caller names another
-// separator. An Update makes some 170 assignments: each piece is copied
-// straight into room made ahead, the string growing only when a long
-// text needs it.
+// string: assignments are parted by ", " unless their head, made ahead,
+// brings another separator. An Update makes some 170 assignments: each
+// piece is copied straight into room made ahead, the string growing only
+// when a long text needs it.
 class UpdateText {
 public:
     UpdateText(std::string_view table, size_t assignments) : m_text(table.size() + 48 + assignments * 24, '\0')
@@ -98,14 +98,9 @@ public:
         put(table);
         put(" set ");
     }
-    void set(std::string_view column, std::string_view value, std::string_view separator = ", ")
+    void set(std::string_view column, int32_t value)
     {
-        name(column, separator);
-        put(value);
-    }
-    void set(std::string_view column, int32_t value, std::string_view separator = ", ")
-    {
-        name(column, separator);
+        name(column);
         put(value);
     }
     // An assignment whose head ", NAME = " is made ahead (its ", " left
@@ -123,13 +118,13 @@ public:
     // activity.
     void setReal(std::string_view column, float value)
     {
-        name(column, ", ");
+        name(column);
         m_used += plat::shortestText(double(value), room(32));
     }
     // A text or date between apostrophes, an inner apostrophe doubled.
     void setQuoted(std::string_view column, std::string_view text)
     {
-        name(column, ", ");
+        name(column);
         put("'");
         put(plat::sqlEscape(text));
         put("'");
@@ -143,10 +138,10 @@ public:
     }
 
 private:
-    void name(std::string_view column, std::string_view separator)
+    void name(std::string_view column)
     {
         if (m_any)
-            put(separator);
+            put(", ");
         m_any = true;
         put(column);
         put(" = ");

@@ -106,11 +106,6 @@ int openOrCreateFile(const std::string& path, int access)
     return -1;
 }
 
-int openFileForAppend(const std::string& path)
-{
-    return openOrCreateFile(path, O_WRONLY | O_APPEND);
-}
-
 bool renameOver(const std::string& from, const std::string& to)
 {
     // rename() replaces the name "to" itself: a link there is not resolved.

@@ -39,9 +39,6 @@ int openExistingFile(const std::string& path, int flags);
 // openExistingFile does, else a new one as createNewFile does.
 int openOrCreateFile(const std::string& path, int access);
 
-// Opens the file for appending: openOrCreateFile(path, O_WRONLY | O_APPEND).
-int openFileForAppend(const std::string& path);
-
 // Puts the file "from" in the place of "to" by rename: a file, link or
 // nothing at "to" is replaced as a name (what a link names is left alone);
 // both must be in one folder or file system. The folder's entry is then

@@ -3,11 +3,8 @@
 // from its parsed form (sql::Statement) through the rows it touches
 // (DbWhere.h) to the writes (DbWriter.h). Internal to the table access
 // layer.
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/dbase/DbWriter.h"

@@ -45,9 +45,46 @@ private:
     std::unordered_map<std::string, std::string> m_found;
 };
 
-// The file of that exact name, or of that name in another letter case.
-std::string exactFile(const std::string& folder, const std::string& fileName, struct stat& st);
-std::string fileInAnotherCase(const std::string& folder, const std::string& fileName, struct stat& st);
+// The file of exactly that name.
+std::string exactFile(const std::string& folder, const std::string& fileName, struct stat& st)
+{
+    if (fileName.empty() || fileName.find('/') != std::string::npos)
+        return std::string();
+    std::string exact = joinPath(folder, fileName);
+    return ::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? exact : std::string();
+}
+
+// The file of that name in another letter case: the one found before
+// when it is still there, else the first a look through the folder finds.
+std::string fileInAnotherCase(const std::string& folder, const std::string& fileName, struct stat& st)
+{
+    if (fileName.empty() || fileName.find('/') != std::string::npos)
+        return std::string();
+    const std::string exact = joinPath(folder, fileName);
+    std::string known = FoundNames::instance().get(exact);
+    if (!known.empty() && ::stat(known.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return known;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return std::string();
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() == fileName.size() || !std::all_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x80; }))
+            if (sameText(name, fileName))
+                found.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found) {
+        std::string path = joinPath(folder, name);
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            FoundNames::instance().put(exact, path);
+            return path;
+        }
+    }
+    return std::string();
+}
 
 } // namespace
 
@@ -116,48 +153,6 @@ std::string findFile(const std::string& folder, const std::string& fileName, str
     std::string path = exactFile(folder, fileName, st);
     return path.empty() ? fileInAnotherCase(folder, fileName, st) : path;
 }
-
-namespace {
-
-std::string exactFile(const std::string& folder, const std::string& fileName, struct stat& st)
-{
-    if (fileName.empty() || fileName.find('/') != std::string::npos)
-        return std::string();
-    std::string exact = joinPath(folder, fileName);
-    return ::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? exact : std::string();
-}
-
-std::string fileInAnotherCase(const std::string& folder, const std::string& fileName, struct stat& st)
-{
-    if (fileName.empty() || fileName.find('/') != std::string::npos)
-        return std::string();
-    const std::string exact = joinPath(folder, fileName);
-    std::string known = FoundNames::instance().get(exact);
-    if (!known.empty() && ::stat(known.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return known;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return std::string();
-    std::vector<std::string> found;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.size() == fileName.size() || !std::all_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 0x80; }))
-            if (sameText(name, fileName))
-                found.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(found.begin(), found.end());
-    for (const std::string& name : found) {
-        std::string path = joinPath(folder, name);
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            FoundNames::instance().put(exact, path);
-            return path;
-        }
-    }
-    return std::string();
-}
-
-} // namespace
 
 } // namespace plat::db
 

@@ -70,7 +70,7 @@ bool writeThrough(int fd)
 
 const Writer kWriters[] = {
     {"createNewFile", [](const std::string& p) { return writeThrough(createNewFile(p, O_WRONLY)); }},
-    {"openFileForAppend", [](const std::string& p) { return writeThrough(openFileForAppend(p)); }},
+    {"openOrCreateFile, appending", [](const std::string& p) { return writeThrough(openOrCreateFile(p, O_WRONLY | O_APPEND)); }},
     {"replaceFile", [](const std::string& p) { return replaceFile(p, "data"); }},
 };
 
@@ -244,7 +244,7 @@ TEST(SharedFile, OnlyRegularFilesAreOpened)
     }
     EXPECT_EQ(createNewFile(folder.file("file")), -1);
     EXPECT_EQ(errno, EEXIST);
-    const int fd = openFileForAppend(folder.file("file"));
+    const int fd = openOrCreateFile(folder.file("file"), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::write(fd, "y", 1), 1);
     ::close(fd);
